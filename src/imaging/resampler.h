@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+
+#include "imaging/pixel_layout.h"
+
+namespace QUOR::Impl {
+
+// Delivers the rows of an image once, from top to bottom.
+class RowSource {
+ public:
+  // Writes the next `rowCount` rows, the source layout's rowBytes apart. Nobody asks for more rows
+  // than remain.
+  virtual void ReadRows(uint8_t* rows, uint32_t rowCount) = 0;
+
+ protected:
+  ~RowSource() = default;
+};
+
+struct DecoderRowSource {
+  RowSource* decoder = nullptr;
+  bool readInBatches = true;   // If false, one call reads the whole image.
+  uint32_t batchMultiple = 0;  // If not 0, it divides every batch but the last.
+};
+
+class Resampler {
+ public:
+  virtual ~Resampler() = default;
+
+  // Writes the next `rowCount` rows of the target, or as many as remain. Filler samples are set to
+  // zero, and row padding is left alone. What the row source throws comes through unchanged.
+  virtual void Resample(uint8_t* destination, uint32_t rowCount) = 0;
+};
+
+// Throws eQUORErrorNotSupported unless the factories know the method.
+inline void CheckResamplingMethod(QUORResamplingMethod method) {
+  Require(method >= eQUORResamplingBicubic && method <= eQUORResamplingLanczosParallel,
+          eQUORErrorNotSupported);
+}
+
+// The two layouts have the same components and the same depth, 8 or 16 bits; their order, filler
+// and padding may differ. The pixels, or the decoder, must outlive the resampler.
+std::unique_ptr<Resampler> CreateResampler(const PixelLayout& source, const PixelLayout& target,
+                                           QUORResamplingMethod method, const uint8_t* pixels);
+std::unique_ptr<Resampler> CreateResamplerBigFilesSupported(const PixelLayout& source,
+                                                            const PixelLayout& target,
+                                                            QUORResamplingMethod method,
+                                                            const DecoderRowSource& rows);
+
+}  // namespace QUOR::Impl
