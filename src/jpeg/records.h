@@ -21,6 +21,7 @@ enum GXJPEGError : int32_t {
   eGXJPEGErrorEmptyImage = -11,
   eGXJPEGErrorInvalidArgument = -102,
   eGXJPEGErrorInsufficientMemory = -103,
+  eGXJPEGErrorSegmentTooLate = -104,
   eGXJPEGErrorWriteFailed = -105,
   eGXJPEGErrorReadFailed = -106,
   eGXJPEGErrorSkipFailed = -107,

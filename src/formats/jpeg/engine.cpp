@@ -43,6 +43,7 @@ QUORError MapGXJPEGError(int32_t status) {
       return eQUORErrorInvalidArgument;
     case eGXJPEGErrorInsufficientMemory:
       return eQUORErrorInsufficientMemory;
+    case eGXJPEGErrorSegmentTooLate:
     case eGXJPEGErrorWriteFailed:
       return eQUORErrorWriteFailed;
     case eGXJPEGErrorReadFailed:
