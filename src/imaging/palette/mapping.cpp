@@ -1,0 +1,171 @@
+#include "imaging/palette/mapping.h"
+
+#include <algorithm>
+
+#include "imaging/palette/color_mixer.h"
+#include "threading/parallel_for.h"
+
+namespace QUOR::Impl {
+namespace {
+
+// Enough work to be worth a thread and its cache.
+constexpr uint32_t kPixelsPerBand = 1 << 17;
+
+constexpr uint8_t kBayerMatrix[8][8] = {
+    {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
+    {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
+    {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
+    {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
+
+class NearestMapper {
+ public:
+  NearestMapper(const PaletteRecord& palette, const ColorLookupTable& table)
+      : transparentIndex_(palette.transparentIndex), cache_(table) {}
+
+  void MapRow(ColorRow row, uint32_t /*y*/, std::span<uint8_t> indices) {
+    for (size_t x = 0; x < indices.size(); ++x) {
+      const bool transparent = transparentIndex_ && !row.IsVisible(x);
+      indices[x] = transparent ? *transparentIndex_ : cache_.Nearest(row.Color(x));
+    }
+  }
+
+ private:
+  std::optional<uint8_t> transparentIndex_;
+  NearestColorCache cache_;
+};
+
+// Searches the whole palette in four channels, once for each colour as far as its memory goes.
+class AlphaTableMapper {
+ public:
+  explicit AlphaTableMapper(const PaletteRecord& palette)
+      : palette_(&palette), answers_(size_t{1} << kSlotBits, {.pixel = 0, .index = Search(0)}) {}
+
+  void MapRow(ColorRow row, uint32_t /*y*/, std::span<uint8_t> indices) {
+    for (size_t x = 0; x < indices.size(); ++x) {
+      const uint32_t pixel = row.Color(x) << 8 | row.Alpha(x);
+      Answer& answer = answers_[HashPixel(pixel, kSlotBits)];
+      if (answer.pixel != pixel) answer = {pixel, Search(pixel)};
+      indices[x] = answer.index;
+    }
+  }
+
+ private:
+  static constexpr uint32_t kSlotBits = 13;
+
+  struct Answer {
+    uint32_t pixel;  // 0xRRGGBBAA
+    uint8_t index;
+  };
+
+  uint8_t Search(uint32_t pixel) const {
+    const Rgb color = UnpackColor(pixel >> 8);
+    const auto square = [](int a, int b) { return static_cast<uint32_t>((a - b) * (a - b)); };
+    uint32_t best = UINT32_MAX;
+    for (uint32_t i = 0; i < palette_->entryCount; ++i) {
+      const uint8_t alpha = i < palette_->alphaCount ? palette_->alphas[i] : kOpaque;
+      uint32_t distance = square(alpha, static_cast<uint8_t>(pixel));
+      for (int c = 0; c < 3; ++c) distance += square(palette_->colors[i][c], color[c]);
+      best = std::min(best, distance << 8 | i);
+    }
+    return static_cast<uint8_t>(best);
+  }
+
+  const PaletteRecord* palette_;
+  Vector<Answer> answers_;
+};
+
+class DitheringMapper {
+ public:
+  DitheringMapper(const PaletteRecord& palette, const ColorLookupTable& table)
+      : palette_(&palette), cache_(table), mixer_(palette) {}
+
+  void MapRow(ColorRow row, uint32_t y, std::span<uint8_t> indices) {
+    const uint8_t* thresholds = kBayerMatrix[y % 8];
+    for (size_t next = 0; next < indices.size();) {
+      const size_t count = CollectRuns(row, next, indices);
+      if (count == 0) break;
+      mixer_.Mix(std::span(colors_).first(count), cache_);
+      for (size_t i = 0; i < count; ++i) {
+        for (size_t x = runs_[i].begin; x < runs_[i].end; ++x) {
+          indices[x] = mixer_.Share(i, thresholds[x % 8] * ColorMixer::kShares / 64);
+        }
+      }
+    }
+  }
+
+ private:
+  struct Run {
+    size_t begin;
+    size_t end;
+  };
+
+  // Goes on from column `next` until it has a batch of runs of one colour that need a mix, and
+  // writes the pixels on the way that need none.
+  size_t CollectRuns(ColorRow row, size_t& next, std::span<uint8_t> indices) {
+    const std::optional<uint8_t> transparentIndex = palette_->transparentIndex;
+    size_t count = 0;
+    size_t x = next;
+    for (; x < indices.size() && count < ColorMixer::kBatch; ++x) {
+      const uint32_t color = row.Color(x);
+      if (transparentIndex && !row.IsVisible(x)) {
+        indices[x] = *transparentIndex;
+      } else if (count > 0 && runs_[count - 1].end == x && colors_[count - 1] == color) {
+        ++runs_[count - 1].end;
+      } else if (const uint8_t nearest = cache_.Nearest(color);
+                 PackColor(palette_->colors[nearest]) == color) {
+        indices[x] = nearest;
+      } else {
+        colors_[count] = color;
+        runs_[count++] = {x, x + 1};
+      }
+    }
+    next = x;
+    return count;
+  }
+
+  const PaletteRecord* palette_;
+  NearestColorCache cache_;
+  ColorMixer mixer_;
+  std::array<uint32_t, ColorMixer::kBatch> colors_{};
+  std::array<Run, ColorMixer::kBatch> runs_{};
+};
+
+// Maps the rows band by band. Every thread has its own Mapper, made from `arguments`.
+template <class Mapper, class... Arguments>
+void MapRows(const uint8_t* pixels, const PixelLayout& layout, uint8_t* indices,
+             MappingThreads threads, const Arguments&... arguments) {
+  if (IsEmpty(layout.size)) return;
+  const size_t width = layout.size.width;
+  const size_t height = layout.size.height;
+  const size_t bandRows =
+      threads == MappingThreads::kPool ? CeilDivide<size_t>(kPixelsPerBand, width) : height;
+  const size_t bands = CeilDivide(height, bandRows);
+
+  Vector<Mapper> mappers;
+  mappers.reserve(GXThreading::ParallelSlots(bands));
+  while (mappers.size() < GXThreading::ParallelSlots(bands)) mappers.emplace_back(arguments...);
+  GXThreading::ParallelFor("PaletteMapping", bands, [&](size_t band, size_t slot) {
+    for (size_t y = band * bandRows; y < std::min((band + 1) * bandRows, height); ++y) {
+      mappers[slot].MapRow(ColorRow(pixels, layout, y), static_cast<uint32_t>(y),
+                           {indices + y * width, width});
+    }
+  });
+}
+
+}  // namespace
+
+void MapPixelsToPalette(const uint8_t* pixels, const PixelLayout& layout,
+                        const PaletteRecord& palette, uint8_t* indices, MappingThreads threads) {
+  if (palette.alphaCount > 0) {
+    MapRows<AlphaTableMapper>(pixels, layout, indices, threads, palette);
+  } else {
+    MapRows<NearestMapper>(pixels, layout, indices, threads, palette, ColorLookupTable(palette));
+  }
+}
+
+void PaletteDither(const uint8_t* pixels, const PixelLayout& layout, const PaletteRecord& palette,
+                   uint8_t* indices, MappingThreads threads) {
+  MapRows<DitheringMapper>(pixels, layout, indices, threads, palette, ColorLookupTable(palette));
+}
+
+}  // namespace QUOR::Impl
