@@ -88,9 +88,9 @@ enum QUOROrientation : uint32_t {
 enum QUORResamplingMethod : uint32_t {
   eQUORResamplingNone = 0,
   eQUORResamplingBicubic = 1,
-  eQUORResamplingBicubicSharper = 2,
-  eQUORResamplingBicubicSmoother = 3,
-  eQUORResamplingBicubicAutomatic = 4,  ///< Tuned on each axis for enlarging or reducing.
+  eQUORResamplingBicubicSmoother = 2,   ///< A wider kernel that rings less; made for enlarging.
+  eQUORResamplingBicubicSharper = 3,    ///< Sharpens more the more it shrinks; made for reducing.
+  eQUORResamplingBicubicAutomatic = 4,  ///< Smoother on an axis that grows, else sharper.
   eQUORResamplingPreserveDetails = 5,
   eQUORResamplingCubic = 6,    ///< Antialiasing, on the calling thread.
   eQUORResamplingLanczos = 7,  ///< Three lobes, on the calling thread.

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "imaging/pixel_layout.h"
+#include "imaging/resample/range.h"
 
 namespace QUOR::Impl {
 
@@ -29,7 +30,20 @@ class Resampler {
 
   // Writes the next `rowCount` rows of the target, or as many as remain. Filler samples are set to
   // zero, and row padding is left alone. What the row source throws comes through unchanged.
-  virtual void Resample(uint8_t* destination, uint32_t rowCount) = 0;
+  // Throws eQUORErrorFailed if that is no row at all, and eQUORErrorResampleFailed once a call has
+  // failed half-way.
+  void Resample(uint8_t* destination, uint32_t rowCount);
+
+ protected:
+  explicit Resampler(uint32_t targetHeight) : targetHeight_(targetHeight) {}
+
+ private:
+  // Each range is not empty and starts where the last one ended.
+  virtual void WriteRows(uint8_t* destination, Range rows) = 0;
+
+  uint32_t targetHeight_;
+  uint32_t deliveredRows_ = 0;
+  bool interrupted_ = false;
 };
 
 // Throws eQUORErrorNotSupported unless the factories know the method.
@@ -40,6 +54,9 @@ inline void CheckResamplingMethod(QUORResamplingMethod method) {
 
 // The two layouts have the same components and the same depth, 8 or 16 bits; their order, filler
 // and padding may differ. The pixels, or the decoder, must outlive the resampler.
+//
+// For methods 1 to 5 a target side of 0 keeps the source's, and a target of the source's size is
+// refused with eQUORErrorFailed. Creation is cheap at any size: the work begins with the first row.
 std::unique_ptr<Resampler> CreateResampler(const PixelLayout& source, const PixelLayout& target,
                                            QUORResamplingMethod method, const uint8_t* pixels);
 std::unique_ptr<Resampler> CreateResamplerBigFilesSupported(const PixelLayout& source,

@@ -1,0 +1,66 @@
+#pragma once
+
+// What distinguishes one separable filter from another: the weights along each axis.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "base/allocator.h"
+#include "imaging/resample/range.h"
+#include "imaging/resample/tile_kernel.h"
+
+namespace QUOR::Impl {
+
+class AxisFilter {
+ public:
+  virtual ~AxisFilter() = default;
+
+  // The source samples that target sample `index` may draw on. As the index rises, neither end
+  // moves back and no sample is skipped.
+  virtual Range Support(uint32_t index) const = 0;
+  // Fills in the weight of each sample of that support. They are whole multiples of 1 / kWeightOne,
+  // given in those units, and arrive as zeros.
+  virtual void Weigh(uint32_t index, std::span<double> weights) const = 0;
+
+  Range SupportOfAll(Range indices) const {
+    return {Support(indices.first).first, Support(indices.end - 1).end};
+  }
+};
+
+struct FilterPair {
+  std::unique_ptr<AxisFilter> horizontal;
+  std::unique_ptr<AxisFilter> vertical;
+};
+
+// For an axis that is left as it is.
+class IdentityFilter final : public AxisFilter {
+ public:
+  Range Support(uint32_t index) const override { return {index, index + 1}; }
+  void Weigh(uint32_t /*index*/, std::span<double> weights) const override {
+    weights[0] = kWeightOne;
+  }
+};
+
+// Scales `values` to whole numbers whose sum is exactly `total`, by rounding their running sum:
+// each takes over the rounding error of those before it.
+void RoundToTotal(std::span<double> values, int32_t total);
+
+// The weights of consecutive target samples, as the kernels read them.
+class WeightTable {
+ public:
+  WeightTable(const AxisFilter& filter, Range indices);
+  WeightTable(const WeightTable&) = delete;
+  WeightTable& operator=(const WeightTable&) = delete;
+
+  const Contribution* At(uint32_t index) const { return &contributions_[index - firstIndex_]; }
+
+ private:
+  void Append(uint32_t firstSample, std::span<const double> weights);
+
+  uint32_t firstIndex_;
+  Vector<Contribution> contributions_;
+  Vector<int16_t> weights_;
+};
+
+}  // namespace QUOR::Impl

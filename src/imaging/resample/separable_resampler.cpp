@@ -1,0 +1,121 @@
+#include "imaging/resample/separable_resampler.h"
+
+#include <algorithm>
+
+#include "platform/processor.h"
+#include "threading/parallel_for.h"
+
+namespace QUOR::Impl {
+namespace {
+
+// A tile's rows are long enough for the prefetcher, and its scratch stays in the second-level
+// cache.
+constexpr uint64_t kTileRowBytes = 4096;
+// Neighbouring tiles both filter the source columns under four to six target columns.
+constexpr uint64_t kMinTileWidth = 32;
+constexpr uint64_t kStreamedSourceRowsPerRound = 128;
+constexpr uint64_t kMaxRowsPerRound = 1024;
+constexpr size_t kCacheLineBytes = 64;
+
+template <class Byte>
+TileSide<Byte> DescribeSide(const PixelLayout& layout, Byte* firstRow, Range columns) {
+  return {.pixels = firstRow + size_t{columns.first} * layout.BytesPerPixel(),
+          .rowBytes = layout.rowBytes,
+          .width = columns.Count(),
+          .samplesPerPixel = layout.bitsPerPixel / layout.bitDepth,
+          .order = layout.order.data()};
+}
+
+uint8_t* AlignToCacheLine(uint8_t* address) {
+  return address + -reinterpret_cast<uintptr_t>(address) % kCacheLineBytes;
+}
+
+}  // namespace
+
+SeparableResampler::SeparableResampler(SourceWindow source, const PixelLayout& target,
+                                       FilterPair filters, Threading threading)
+    : Resampler(target.size.height),
+      source_(std::move(source)),
+      target_(target),
+      filters_(std::move(filters)),
+      threading_(threading) {}
+
+void SeparableResampler::WriteRows(uint8_t* destination, Range rows) {
+  const uint32_t rowsPerRound = RowsPerRound();
+  for (size_t i = 0; i < rows.PieceCount(rowsPerRound); ++i) {
+    const Range roundRows = rows.Piece(i, rowsPerRound);
+    const Range sourceRows = filters_.vertical->SupportOfAll(roundRows);
+    // The source comes first: a file that lies about its size fails before anything is planned.
+    const uint8_t* source = source_.Fetch(sourceRows);
+    if (!columnWeights_) PlanColumns();
+    RunRound({.rows = roundRows,
+              .weights = WeightTable(*filters_.vertical, roundRows),
+              .firstSourceRow = sourceRows.first,
+              .source = source,
+              .destination = destination + (roundRows.first - rows.first) * target_.rowBytes});
+  }
+}
+
+uint32_t SeparableResampler::RowsPerRound() const {
+  if (!source_.IsStreamed()) return kMaxRowsPerRound;
+  const uint64_t rows =
+      CeilDivide(kStreamedSourceRowsPerRound * target_.size.height, source_.Layout().size.height);
+  if (rows < kTileRows) return static_cast<uint32_t>(rows);
+  return static_cast<uint32_t>(std::min(rows - rows % kTileRows, kMaxRowsPerRound));
+}
+
+void SeparableResampler::PlanColumns() {
+  const PixelLayout& source = source_.Layout();
+  const Range columns = {0, target_.size.width};
+  const uint64_t tilesAcross =
+      CeilDivide(std::max(source.PackedRowBytes(), target_.PackedRowBytes()), kTileRowBytes);
+  tileWidth_ = static_cast<uint32_t>(
+      std::max(CeilDivide<uint64_t>(columns.Count(), tilesAcross), kMinTileWidth));
+
+  size_t longestRow = size_t{std::min(tileWidth_, columns.Count())} * target_.BytesPerPixel();
+  for (size_t i = 0; i < columns.PieceCount(tileWidth_); ++i) {
+    const Range support = filters_.horizontal->SupportOfAll(columns.Piece(i, tileWidth_));
+    longestRow = std::max(longestRow, size_t{support.Count()} * source.BytesPerPixel());
+  }
+  // An odd number of lines, so that the rows of a tile fall into different cache sets.
+  scratchRowBytes_ = (CeilDivide(longestRow, kCacheLineBytes) | 1) * kCacheLineBytes;
+  columnWeights_.emplace(*filters_.horizontal, columns);
+}
+
+void SeparableResampler::RunRound(const Round& round) {
+  const size_t tiles =
+      round.rows.PieceCount(kTileRows) * CeilDivide(target_.size.width, tileWidth_);
+  const size_t slots = threading_ == Threading::kPool ? GXThreading::ParallelSlots(tiles) : 1;
+  const size_t slotBytes = kTileScratchAreas * kTileRows * scratchRowBytes_;
+  const size_t scratchBytes = slots * slotBytes + kCacheLineBytes;
+  if (scratch_.size() < scratchBytes) scratch_ = Buffer<uint8_t>(scratchBytes);
+
+  const auto filterTile = UseAvx2() ? FilterTile<Avx2> : FilterTile<Sse2>;
+  const auto run = [&](size_t index, size_t slot) {
+    filterTile(DescribeTile(round, index, AlignToCacheLine(scratch_.data()) + slot * slotBytes));
+  };
+  if (slots > 1) return GXThreading::ParallelFor("resamplerow", tiles, run);
+  for (size_t index = 0; index < tiles; ++index) run(index, 0);
+}
+
+Tile SeparableResampler::DescribeTile(const Round& round, size_t index, uint8_t* scratch) const {
+  const Range allColumns = {0, target_.size.width};
+  const size_t tilesAcross = allColumns.PieceCount(tileWidth_);
+  const Range rows = round.rows.Piece(index / tilesAcross, kTileRows);
+  const Range columns = allColumns.Piece(index % tilesAcross, tileWidth_);
+  const Range sourceColumns = filters_.horizontal->SupportOfAll(columns);
+  uint8_t* destination = round.destination + (rows.first - round.rows.first) * target_.rowBytes;
+  return {.source = DescribeSide(source_.Layout(), round.source, sourceColumns),
+          .target = DescribeSide(target_, destination, columns),
+          .height = rows.Count(),
+          .componentCount = target_.componentCount,
+          .bytesPerSample = target_.BytesPerSample(),
+          .columns = columnWeights_->At(columns.first),
+          .rows = round.weights.At(rows.first),
+          .left = sourceColumns.first,
+          .top = round.firstSourceRow,
+          .scratch = scratch,
+          .scratchRowBytes = scratchRowBytes_};
+}
+
+}  // namespace QUOR::Impl

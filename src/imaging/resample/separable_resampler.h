@@ -1,0 +1,49 @@
+#pragma once
+
+#include <optional>
+
+#include "base/buffer.h"
+#include "imaging/resample/axis_filter.h"
+#include "imaging/resample/source_window.h"
+#include "imaging/resampler.h"
+
+namespace QUOR::Impl {
+
+enum class Threading { kCallingThread, kPool };
+
+// Runs a pair of filters over an image, the vertical one first.
+//
+// The target is made in rounds. A round fetches the source rows that it needs, on the calling
+// thread, and cuts its target rows into tiles, which are independent of each other.
+class SeparableResampler final : public Resampler {
+ public:
+  SeparableResampler(SourceWindow source, const PixelLayout& target, FilterPair filters,
+                     Threading threading);
+
+ private:
+  struct Round {
+    Range rows;
+    const WeightTable& weights;
+    uint32_t firstSourceRow;
+    const uint8_t* source;
+    uint8_t* destination;
+  };
+
+  void WriteRows(uint8_t* destination, Range rows) override;
+  void PlanColumns();
+  uint32_t RowsPerRound() const;
+  void RunRound(const Round& round);
+  Tile DescribeTile(const Round& round, size_t index, uint8_t* scratch) const;
+
+  SourceWindow source_;
+  PixelLayout target_;
+  FilterPair filters_;
+  Threading threading_;
+
+  std::optional<WeightTable> columnWeights_;
+  uint32_t tileWidth_ = 0;
+  size_t scratchRowBytes_ = 0;
+  Buffer<uint8_t> scratch_;
+};
+
+}  // namespace QUOR::Impl

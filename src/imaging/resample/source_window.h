@@ -1,0 +1,33 @@
+#pragma once
+
+#include "base/buffer.h"
+#include "imaging/resampler.h"
+
+namespace QUOR::Impl {
+
+// A view that slides down a source image. Of an image in memory it copies nothing; of a decoder's
+// it holds the rows last asked for and the rest of their batch.
+class SourceWindow {
+ public:
+  SourceWindow(const PixelLayout& layout, const uint8_t* pixels);
+  SourceWindow(const PixelLayout& layout, const DecoderRowSource& source);
+
+  const PixelLayout& Layout() const { return layout_; }
+  // Whether asking for fewer rows at a time saves memory.
+  bool IsStreamed() const { return source_.decoder != nullptr && source_.readInBatches; }
+
+  // The first of `rows`, valid until the next call. Ranges neither move up nor skip a row.
+  const uint8_t* Fetch(Range rows);
+
+ private:
+  uint32_t NextBatchSize(uint32_t missingRows) const;
+  void Advance(Range rows);
+
+  PixelLayout layout_;
+  DecoderRowSource source_;
+  Buffer<uint8_t> buffer_;
+  Range held_;
+  const uint8_t* firstHeldRow_ = nullptr;
+};
+
+}  // namespace QUOR::Impl

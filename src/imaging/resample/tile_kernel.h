@@ -1,0 +1,60 @@
+#pragma once
+
+// The arithmetic of every separable filter: a tile is filtered down its columns, rounded to
+// samples, and filtered along its rows.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "base/lanes.h"
+
+namespace QUOR::Impl {
+
+constexpr int kWeightBits = 14;
+constexpr int32_t kWeightOne = 1 << kWeightBits;
+
+// The taps of one target sample.
+struct Contribution {
+  const int16_t* weights;  // A zero follows an odd number of them.
+  uint32_t first;          // The source sample under the first weight.
+  uint32_t count;
+  int32_t total;  // Of the weights: kWeightOne, but for rounding.
+};
+
+// As many rows as the widest vector has bytes.
+constexpr uint32_t kTileRows = 32;
+
+template <class Byte>
+struct TileSide {
+  Byte* pixels;
+  size_t rowBytes;
+  uint32_t width;
+  uint32_t samplesPerPixel;
+  const uint32_t* order;
+};
+
+struct Tile {
+  TileSide<const uint8_t> source;
+  TileSide<uint8_t> target;
+  uint32_t height;  // Of the target; at most kTileRows.
+  uint32_t componentCount;
+  uint32_t bytesPerSample;
+
+  // One for each target column and row. They count source samples from the image's corner, and
+  // `source` starts at (left, top).
+  const Contribution* columns;
+  const Contribution* rows;
+  uint32_t left;
+  uint32_t top;
+
+  // Three areas of kTileRows x scratchRowBytes. A scratch row is a whole number of vectors, and
+  // holds a row of either side.
+  uint8_t* scratch;
+  size_t scratchRowBytes;
+};
+constexpr size_t kTileScratchAreas = 3;
+
+template <class Lanes>
+void FilterTile(const Tile& tile);
+
+}  // namespace QUOR::Impl

@@ -1,0 +1,7 @@
+#include "imaging/resample/tile_kernel_impl.h"
+
+namespace QUOR::Impl {
+
+template void FilterTile<Avx2>(const Tile& tile);
+
+}  // namespace QUOR::Impl

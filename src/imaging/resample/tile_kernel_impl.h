@@ -1,0 +1,245 @@
+#pragma once
+
+// Filtering down columns is natural for vectors: every lane has the same weight, whatever pixel or
+// component it holds. So the pass along the rows is made the same pass, between two transpositions.
+// A vector then holds one sample of as many rows as it has lanes, and reordering components or
+// skipping filler is a matter of which vector is read.
+
+#include <cstring>
+
+#include "imaging/resample/tile_kernel.h"
+
+namespace QUOR::Impl {
+
+template <class Lanes>
+struct Samples8 : Lanes {
+  using typename Lanes::V;
+  static constexpr size_t kSampleBytes = 1;
+
+  QUOR_LANE_OP V InterleaveLow(V a, V b) { return Lanes::InterleaveLow8(a, b); }
+  QUOR_LANE_OP V InterleaveHigh(V a, V b) { return Lanes::InterleaveHigh8(a, b); }
+
+  class Sum {
+   public:
+    explicit Sum(int32_t /*totalWeight*/) {
+      for (V& sum : sums_) sum = Lanes::Set32(kWeightOne / 2);
+    }
+
+    void Add(V a, V b, V weightPair) {
+      const V low = InterleaveLow(a, b);
+      const V high = InterleaveHigh(a, b);
+      Accumulate(sums_[0], InterleaveLow(low, Lanes::Zero()), weightPair);
+      Accumulate(sums_[1], InterleaveHigh(low, Lanes::Zero()), weightPair);
+      Accumulate(sums_[2], InterleaveLow(high, Lanes::Zero()), weightPair);
+      Accumulate(sums_[3], InterleaveHigh(high, Lanes::Zero()), weightPair);
+    }
+
+    V Round() const {
+      return Lanes::PackUnsigned16(Narrow(sums_[0], sums_[1]), Narrow(sums_[2], sums_[3]));
+    }
+
+   private:
+    V sums_[4];
+  };
+
+  QUOR_LANE_OP void Accumulate(V& sum, V samplePairs, V weightPair) {
+    sum = Lanes::Add32(sum, Lanes::MultiplyAdd16(samplePairs, weightPair));
+  }
+  QUOR_LANE_OP V Narrow(V low, V high) {
+    return Lanes::PackSigned32(Lanes::ShiftRight32(low, kWeightBits),
+                               Lanes::ShiftRight32(high, kWeightBits));
+  }
+};
+
+// The multiplier is signed, so 16-bit samples are summed less 32768. That also keeps the sum
+// within 32 bits while the weights' magnitudes add up to less than four, and lets the signed pack
+// do the clamping.
+template <class Lanes>
+struct Samples16 : Lanes {
+  using typename Lanes::V;
+  static constexpr size_t kSampleBytes = 2;
+  static constexpr int32_t kOffset = 0x8000;
+
+  QUOR_LANE_OP V InterleaveLow(V a, V b) { return Lanes::InterleaveLow16(a, b); }
+  QUOR_LANE_OP V InterleaveHigh(V a, V b) { return Lanes::InterleaveHigh16(a, b); }
+
+  class Sum {
+   public:
+    // The offset comes out of the sum times the total weight, and goes back in times one.
+    explicit Sum(int32_t totalWeight)
+        : low_(Lanes::Set32(kWeightOne / 2 + kOffset * (totalWeight - kWeightOne))), high_(low_) {}
+
+    void Add(V a, V b, V weightPair) {
+      a = FlipOffset(SwapBytes(a));
+      b = FlipOffset(SwapBytes(b));
+      Samples8<Lanes>::Accumulate(low_, InterleaveLow(a, b), weightPair);
+      Samples8<Lanes>::Accumulate(high_, InterleaveHigh(a, b), weightPair);
+    }
+
+    V Round() const { return SwapBytes(FlipOffset(Samples8<Lanes>::Narrow(low_, high_))); }
+
+   private:
+    V low_;
+    V high_;
+  };
+
+  QUOR_LANE_OP V FlipOffset(V a) { return Lanes::Xor(a, Lanes::Set16(kOffset)); }
+  QUOR_LANE_OP V SwapBytes(V a) {
+    return Lanes::Or(Lanes::ShiftLeft16(a, 8), Lanes::ShiftRightUnsigned16(a, 8));
+  }
+};
+
+template <class Samples>
+class TileFilter {
+ public:
+  explicit TileFilter(const Tile& tile)
+      : tile_(tile),
+        sourceBytes_(size_t{tile.source.width} * tile.source.samplesPerPixel * kSampleBytes),
+        targetBytes_(size_t{tile.target.width} * tile.target.samplesPerPixel * kSampleBytes),
+        rows_(tile.scratch),
+        sourceColumns_(rows_ + kTileRows * tile.scratchRowBytes),
+        targetColumns_(sourceColumns_ + kTileRows * tile.scratchRowBytes) {}
+
+  void Run() const {
+    for (uint32_t top = 0; top < tile_.height; top += kLanes) {
+      const uint32_t height = tile_.height - top < kLanes ? tile_.height - top : kLanes;
+      for (uint32_t y = 0; y < height; ++y) FilterRowVertical(tile_.rows[top + y], Row(y));
+      RowsToColumns();
+      FilterRowsHorizontal();
+      ColumnsToRows();
+      for (uint32_t y = 0; y < height; ++y) {
+        std::memcpy(tile_.target.pixels + (top + y) * tile_.target.rowBytes, Row(y), targetBytes_);
+      }
+    }
+  }
+
+ private:
+  using V = typename Samples::V;
+  static constexpr size_t kBytes = Samples::kBytes;
+  static constexpr size_t kSampleBytes = Samples::kSampleBytes;
+  static constexpr uint32_t kLanes = kBytes / kSampleBytes;
+  // Transposition works on the squares of samples that lie in 128-bit halves.
+  static constexpr size_t kSquareBytes = 16;
+  static constexpr uint32_t kSquareSide = kSquareBytes / kSampleBytes;
+
+  uint8_t* Row(uint32_t y) const { return rows_ + y * tile_.scratchRowBytes; }
+
+  // The weighted sum of the vectors that lie `stride` bytes apart from `tap` on.
+  template <class Load>
+  QUOR_LANE_OP V Convolve(const uint8_t* tap, size_t stride, const Contribution& taps, Load load) {
+    const auto weightPair = [&](uint32_t index) {
+      int32_t pair;
+      std::memcpy(&pair, taps.weights + index, sizeof(pair));
+      return Samples::Set32(pair);
+    };
+    typename Samples::Sum sum(taps.total);
+    uint32_t i = 0;
+    for (; i + 1 < taps.count; i += 2) {
+      sum.Add(load(tap + i * stride), load(tap + (i + 1) * stride), weightPair(i));
+    }
+    if (i < taps.count) sum.Add(load(tap + i * stride), Samples::Zero(), weightPair(i));
+    return sum.Round();
+  }
+
+  QUOR_LANE_OP V Convolve(const uint8_t* tap, size_t stride, const Contribution& taps) {
+    return Convolve(tap, stride, taps, [](const uint8_t* from) { return Samples::Load(from); });
+  }
+
+  // Reads no byte beyond the tile: the last vector overlaps the one before it.
+  void FilterRowVertical(const Contribution taps, uint8_t* row) const {
+    const size_t stride = tile_.source.rowBytes;
+    const size_t length = sourceBytes_;
+    const uint8_t* first = tile_.source.pixels + (taps.first - tile_.top) * stride;
+    if (length < kBytes) {
+      return Samples::Store(row, Convolve(first, stride, taps, [&](const uint8_t* from) {
+                              V part = Samples::Zero();
+                              std::memcpy(&part, from, length);
+                              return part;
+                            }));
+    }
+    const size_t last = length - kBytes;
+    for (size_t x = 0; x < last; x += kBytes) {
+      Samples::Store(row + x, Convolve(first + x, stride, taps));
+    }
+    Samples::Store(row + last, Convolve(first + last, stride, taps));
+  }
+
+  void FilterRowsHorizontal() const {
+    const Tile tile = tile_;  // A local copy, which the stores below cannot alias.
+    const size_t sourceStride = tile.source.samplesPerPixel * kBytes;
+    const size_t targetStride = tile.target.samplesPerPixel * kBytes;
+    if (tile.target.samplesPerPixel > tile.componentCount) {
+      std::memset(targetColumns_, 0, tile.target.width * targetStride);
+    }
+    for (uint32_t x = 0; x < tile.target.width; ++x) {
+      const Contribution taps = tile.columns[x];
+      const uint8_t* from = sourceColumns_ + (taps.first - tile.left) * sourceStride;
+      uint8_t* to = targetColumns_ + x * targetStride;
+      for (uint32_t c = 0; c < tile.componentCount; ++c) {
+        Samples::Store(to + tile.target.order[c] * kBytes,
+                       Convolve(from + tile.source.order[c] * kBytes, sourceStride, taps));
+      }
+    }
+  }
+
+  // A perfect shuffle rotates the bits of a sample's index by one; the transposition, by half.
+  QUOR_LANE_OP void Transpose(V (&square)[kSquareSide]) {
+    constexpr uint32_t kHalf = kSquareSide / 2;
+#pragma GCC unroll 4
+    for (uint32_t shuffled = 1; shuffled < kSquareSide; shuffled *= 2) {
+      V next[kSquareSide];
+      for (uint32_t i = 0; i < kHalf; ++i) {
+        next[2 * i] = Samples::InterleaveLow(square[i], square[i + kHalf]);
+        next[2 * i + 1] = Samples::InterleaveHigh(square[i], square[i + kHalf]);
+      }
+      for (uint32_t i = 0; i < kSquareSide; ++i) square[i] = next[i];
+    }
+  }
+
+  void RowsToColumns() const {
+    const size_t stride = tile_.scratchRowBytes;
+    uint8_t* columns = sourceColumns_;
+    for (const uint8_t *from = rows_, *end = rows_ + sourceBytes_; from < end;
+         from += kSquareBytes) {
+      V square[kSquareSide];
+      for (uint32_t i = 0; i < kSquareSide; ++i) {
+        square[i] = Samples::LoadHalves(from + i * stride, kSquareSide * stride);
+      }
+      Transpose(square);
+      for (uint32_t i = 0; i < kSquareSide; ++i) Samples::Store(columns + i * kBytes, square[i]);
+      columns += sizeof(square);
+    }
+  }
+
+  void ColumnsToRows() const {
+    const size_t stride = tile_.scratchRowBytes;
+    const uint8_t* columns = targetColumns_;
+    for (uint8_t *to = rows_, *end = rows_ + targetBytes_; to < end; to += kSquareBytes) {
+      V square[kSquareSide];
+      for (uint32_t i = 0; i < kSquareSide; ++i) square[i] = Samples::Load(columns + i * kBytes);
+      Transpose(square);
+      for (uint32_t i = 0; i < kSquareSide; ++i) {
+        Samples::StoreHalves(to + i * stride, kSquareSide * stride, square[i]);
+      }
+      columns += sizeof(square);
+    }
+  }
+
+  const Tile& tile_;
+  size_t sourceBytes_;  // In a row of the tile.
+  size_t targetBytes_;
+  uint8_t* rows_;
+  uint8_t* sourceColumns_;
+  uint8_t* targetColumns_;
+};
+
+template <class Lanes>
+void FilterTile(const Tile& tile) {
+  if (tile.bytesPerSample == 1) {
+    TileFilter<Samples8<Lanes>>(tile).Run();
+  } else {
+    TileFilter<Samples16<Lanes>>(tile).Run();
+  }
+}
+
+}  // namespace QUOR::Impl

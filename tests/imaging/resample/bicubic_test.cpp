@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include "imaging/resample/reference.h"
+#include "platform/processor.h"
+
+namespace QUOR::Test {
+namespace {
+
+using Impl::PixelLayout;
+
+void ExpectExact(const PixelLayout& from, const PixelLayout& to, int mode) {
+  SCOPED_TRACE(testing::Message() << from.size.width << 'x' << from.size.height << " to "
+                                  << to.size.width << 'x' << to.size.height << ", mode " << mode
+                                  << ", " << from.componentCount << " x " << from.bitDepth);
+  const Image source = Noise(from);
+  std::vector<Plane> planes = source.Planes();
+  for (Plane& plane : planes) plane = ReferenceBicubic(plane, to.size, mode, to.bitDepth);
+  const Image expected = Image::FromPlanes(to, planes);
+
+  EXPECT_TRUE(Resize(source, to, QUORResamplingMethod(mode)).bytes == expected.bytes);
+  const Impl::BaselineInstructionsOnly baseline;
+  EXPECT_TRUE(Resize(source, to, QUORResamplingMethod(mode)).bytes == expected.bytes);
+}
+
+TEST(Bicubic, MatchesTheFormulasInEveryModeAndShape) {
+  const std::pair<QUORDimension, QUORDimension> kSizes[] = {
+      {{4, 4}, {8, 8}},      {{1, 1}, {3, 2}},      {{67, 45}, {17, 11}},  {{21, 13}, {63, 39}},
+      {{50, 20}, {31, 70}},  {{33, 40}, {33, 37}},  {{40, 33}, {41, 33}},  {{90, 70}, {1, 1}},
+      {{2900, 3}, {700, 2}}, {{300, 2}, {2900, 3}}, {{3, 1500}, {2, 1100}}};
+  for (int mode = 1; mode <= 4; ++mode) {
+    uint32_t turn = mode;
+    for (const auto& [from, to] : kSizes) {
+      for (const uint32_t depth : {8, 16}) {
+        const uint32_t components = turn++ % 5 + 1;
+        ExpectExact(PixelLayout::Packed(from, components, depth),
+                    PixelLayout::Packed(to, components, depth), mode);
+      }
+    }
+  }
+}
+
+TEST(Bicubic, HoldsEveryTapAtExtremeRatios) {
+  for (const uint32_t depth : {8, 16}) {
+    const PixelLayout small = PixelLayout::Packed({1, 1}, 1, depth);
+    for (const QUORDimension large : {QUORDimension(2, 10000), QUORDimension(10000, 2)}) {
+      ExpectExact(small.Resized(large), small, 4);
+      ExpectExact(small, small.Resized(large), 1);
+    }
+  }
+}
+
+TEST(Bicubic, KeepsTheBrightnessWhereEveryWeightWouldRoundToZero) {
+  Image source(PixelLayout::Packed({100000, 1}, 1));
+  EXPECT_EQ(Resize(source, source.layout.Resized({1, 1}), eQUORResamplingBicubic).bytes[0],
+            source.bytes[0]);
+}
+
+}  // namespace
+}  // namespace QUOR::Test

@@ -1,0 +1,62 @@
+#pragma once
+
+// Images in the layouts that the resamplers take, and the same images as plain planes of numbers.
+
+#include <cstdint>
+#include <vector>
+
+#include "imaging/resampler.h"
+
+namespace QUOR::Test {
+
+struct Plane {
+  explicit Plane(QUORDimension size)
+      : width(size.width), height(size.height), values(size_t{size.width} * size.height) {}
+
+  double& At(int x, int y) { return values[static_cast<size_t>(y) * width + x]; }
+  double At(int x, int y) const { return values[static_cast<size_t>(y) * width + x]; }
+  // With the edges repeated.
+  double Clamped(int x, int y) const;
+  Plane Transposed() const;
+
+  int width;
+  int height;
+  std::vector<double> values;
+};
+
+// The buffer ends with the last pixel, so the address sanitizer sees a stray byte.
+struct Image {
+  // Filler is zero, and padding holds a pattern.
+  static Image FromPlanes(const Impl::PixelLayout& layout, const std::vector<Plane>& planes);
+  // The pattern throughout.
+  explicit Image(const Impl::PixelLayout& imageLayout);
+
+  std::vector<Plane> Planes() const;
+
+  Impl::PixelLayout layout;
+  std::vector<uint8_t> bytes;
+};
+
+// Random samples, many of them black or white so that filters overshoot. Filler is random too.
+Image Noise(const Impl::PixelLayout& layout);
+
+// Three components, blue first, after a filler sample, in padded rows.
+Impl::PixelLayout AwkwardLayout(QUORDimension size, uint32_t bitDepth = 8);
+
+class ImageRows final : public Impl::RowSource {
+ public:
+  explicit ImageRows(const Image& image) : image_(image) {}
+  void ReadRows(uint8_t* rows, uint32_t rowCount) override;
+
+  std::vector<uint32_t> batches;
+  uint32_t rowsRead = 0;
+
+ private:
+  const Image& image_;
+};
+
+Image Drain(Impl::Resampler& resampler, const Impl::PixelLayout& target, uint32_t bandRows);
+// From memory, in one call.
+Image Resize(const Image& source, const Impl::PixelLayout& target, QUORResamplingMethod method);
+
+}  // namespace QUOR::Test
