@@ -4,6 +4,7 @@
 
 #include "imaging/resample/antialiasing_filter.h"
 #include "imaging/resample/bicubic_filter.h"
+#include "imaging/resample/preserve_details_resampler.h"
 #include "imaging/resample/separable_resampler.h"
 
 namespace QUOR::Impl {
@@ -60,6 +61,9 @@ std::unique_ptr<Resampler> Create(SourceWindow source, PixelLayout target,
   CheckLayouts(from, target);
 
   if (antialiases) return CreateAntialiasing(std::move(source), target, method);
+  if (method == eQUORResamplingPreserveDetails && IsPreserveDetailsScale(from.size, target.size)) {
+    return std::make_unique<QUORPreserveDetailsResampler>(std::move(source), target);
+  }
   return CreateBicubic(std::move(source), target,
                        std::min(method, eQUORResamplingBicubicAutomatic));
 }

@@ -33,7 +33,7 @@ class AntialiasingFilter final : public AxisFilter {
  public:
   AntialiasingFilter(uint32_t sourceLength, uint32_t targetLength, Kernel kernel)
       : kernel_(kernel),
-        lastSample_(sourceLength - 1),
+        sourceLength_(sourceLength),
         step_(static_cast<double>(sourceLength) / targetLength),
         stretch_(std::max(step_, 1.0)) {}
 
@@ -60,12 +60,10 @@ class AntialiasingFilter final : public AxisFilter {
   int64_t LastTap(uint32_t index) const {
     return static_cast<int64_t>(std::floor(Centre(index) + Kernel::kRadius * stretch_));
   }
-  uint32_t Clamp(int64_t tap) const {
-    return static_cast<uint32_t>(std::clamp<int64_t>(tap, 0, lastSample_));
-  }
+  uint32_t Clamp(int64_t tap) const { return ClampToAxis(tap, sourceLength_); }
 
   Kernel kernel_;
-  uint32_t lastSample_;
+  uint32_t sourceLength_;
   double step_;     // Source samples to one target sample.
   double stretch_;  // Source samples to one unit of the kernel's argument.
 };

@@ -2,6 +2,7 @@
 
 // What distinguishes one separable filter from another: the weights along each axis.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -41,6 +42,11 @@ class IdentityFilter final : public AxisFilter {
     weights[0] = kWeightOne;
   }
 };
+
+// The sample that stands in at any position, for filters that repeat the edges.
+inline uint32_t ClampToAxis(int64_t position, uint32_t length) {
+  return static_cast<uint32_t>(std::clamp<int64_t>(position, 0, length - 1));
+}
 
 // Scales `values` to whole numbers whose sum is exactly `total`, by rounding their running sum:
 // each takes over the rounding error of those before it.

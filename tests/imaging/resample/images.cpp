@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 
 namespace QUOR::Test {
@@ -61,6 +62,12 @@ std::vector<Plane> Image::Planes() const {
         layout.bitDepth == 16 ? bytes[offset] * 256 + bytes[offset + 1] : bytes[offset];
   });
   return planes;
+}
+
+double Psnr(const Plane& a, const Plane& b, double white) {
+  double sum = 0;
+  for (size_t i = 0; i < a.values.size(); ++i) sum += std::pow(a.values[i] - b.values.at(i), 2);
+  return 10 * std::log10(white * white * static_cast<double>(a.values.size()) / sum);
 }
 
 Image Noise(const PixelLayout& layout) {

@@ -37,6 +37,8 @@ struct Image {
   std::vector<uint8_t> bytes;
 };
 
+double Psnr(const Plane& a, const Plane& b, double white = 255);
+
 // Random samples, many of them black or white so that filters overshoot. Filler is random too.
 Image Noise(const Impl::PixelLayout& layout);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <numbers>
 #include <numeric>
 
 namespace QUOR::Test {
@@ -43,11 +45,61 @@ Plane BicubicRows(const Plane& source, int length, int mode, uint32_t bitDepth) 
   return result;
 }
 
+double Sinc(double x) {
+  return x == 0 ? 1 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
+}
+
+Plane AntialiasRows(const Plane& source, int length, const std::function<double(double)>& kernel) {
+  const double step = static_cast<double>(source.width) / length;
+  const double scale = std::max(step, 1.0);
+  Plane result(QUORDimension(length, source.height));
+  for (int x = 0; x < length; ++x) {
+    const double centre = (x + 0.5) * step;
+    double total = 0;
+    for (int j = static_cast<int>(centre - 3 * scale) - 1; j < centre + 3 * scale; ++j) {
+      const double weight = kernel((j + 0.5 - centre) / scale);
+      total += weight;
+      for (int y = 0; y < source.height; ++y) result.At(x, y) += weight * source.Clamped(j, y);
+    }
+    for (int y = 0; y < source.height; ++y) result.At(x, y) /= total;
+  }
+  return result;
+}
+
+Plane BlurRows(const Plane& source, const std::vector<int>& kernel) {
+  const int size = static_cast<int>(kernel.size());
+  Plane result = source;
+  for (int y = 0; y < source.height; ++y) {
+    for (int x = 0; x < source.width; ++x) {
+      double sum = 128;
+      for (int t = 0; t < size; ++t) sum += kernel[t] * source.Clamped(x - size / 2 + t, y);
+      result.At(x, y) = std::floor(sum / 256);
+    }
+  }
+  return result;
+}
+
 }  // namespace
 
 Plane ReferenceBicubic(const Plane& source, QUORDimension size, int mode, uint32_t bitDepth) {
   const Plane turned = BicubicRows(source.Transposed(), size.height, mode, bitDepth);
   return BicubicRows(turned.Transposed(), size.width, mode, bitDepth);
+}
+
+Plane ReferenceAntialiasing(const Plane& source, QUORDimension size, bool lanczos) {
+  const double ratio = static_cast<double>(size.width) / source.width;
+  const double a = ratio > 1 ? -0.625 : -1 - 1.2 * (1 - ratio);
+  const auto kernel = [&](double x) {
+    return !lanczos ? Keys(x, a) : std::abs(x) < 3 ? Sinc(x) * Sinc(x / 3) : 0;
+  };
+  const Plane turned = AntialiasRows(source, size.width, kernel).Transposed();
+  Plane result = AntialiasRows(turned, size.height, kernel).Transposed();
+  for (double& value : result.values) value = std::clamp(value, 0.0, 255.0);
+  return result;
+}
+
+Plane ReferenceBlur(const Plane& source, const std::vector<int>& kernel) {
+  return BlurRows(BlurRows(source, kernel).Transposed(), kernel).Transposed();
 }
 
 }  // namespace QUOR::Test

@@ -1,0 +1,139 @@
+// What all methods have in common: the factory's choice, the layouts and the ways to feed them.
+
+#include <gtest/gtest.h>
+
+#include "imaging/resample/images.h"
+#include "support/test_allocator.h"
+
+namespace QUOR::Test {
+namespace {
+
+using Impl::CatchError;
+using Impl::PixelLayout;
+
+class EveryMethod : public testing::TestWithParam<int> {
+ protected:
+  const QUORResamplingMethod method_ = QUORResamplingMethod(GetParam());
+};
+INSTANTIATE_TEST_SUITE_P(Resampler, EveryMethod, testing::Range(1, 10));
+
+TEST_P(EveryMethod, GivesTheSameRowsFromAnySourceInAnyBands) {
+  const std::pair<QUORDimension, QUORDimension> kSizes[] = {
+      {{19, 700}, {8, 171}}, {{9, 70}, {14, 100}}, {{12, 300}, {11, 300}}, {{8, 900}, {8, 3}}};
+  uint32_t turn = GetParam();
+  for (const auto& [from, to] : kSizes) {
+    const uint32_t components = ++turn % 5 + 1;
+    const Image source = Noise(PixelLayout::Packed(from, components, turn % 3 == 0 ? 16 : 8));
+    const PixelLayout target = source.layout.Resized(to);
+    const Image expected = Resize(source, target, method_);
+
+    for (const uint32_t bandRows : {1u, 37u, UINT32_MAX}) {
+      SCOPED_TRACE(testing::Message() << from.height << " rows, bands of " << bandRows);
+      auto resampler = CreateResampler(source.layout, target, method_, source.bytes.data());
+      EXPECT_TRUE(Drain(*resampler, target, bandRows).bytes == expected.bytes);
+
+      for (const uint32_t multiple : {0u, 48u, from.height}) {
+        ImageRows rows(source);
+        const bool inBatches = multiple != from.height;
+        resampler = CreateResamplerBigFilesSupported(source.layout, target, method_,
+                                                     {&rows, inBatches, inBatches ? multiple : 0});
+        EXPECT_TRUE(Drain(*resampler, target, bandRows).bytes == expected.bytes);
+        EXPECT_EQ(rows.rowsRead, from.height);
+        rows.batches.pop_back();
+        for (const uint32_t batch : rows.batches)
+          EXPECT_TRUE(multiple == 0 || batch % multiple == 0);
+        EXPECT_EQ(CatchError([&] { resampler->Resample(nullptr, 1); }), eQUORErrorFailed);
+      }
+    }
+  }
+}
+
+TEST_P(EveryMethod, HonoursOrderFillerAndPaddingOnBothSides) {
+  const QUORDimension from(23, 15), to(40, 34);
+  for (const uint32_t depth : {8, 16}) {
+    const Image awkward = Noise(AwkwardLayout(from, depth));
+    const Image plain = Image::FromPlanes(PixelLayout::Packed(from, 3, depth), awkward.Planes());
+    const Image expected = Resize(plain, plain.layout.Resized(to), method_);
+    EXPECT_EQ(Resize(awkward, expected.layout, method_).bytes, expected.bytes);
+    EXPECT_EQ(Resize(plain, AwkwardLayout(to, depth), method_).bytes,
+              Image::FromPlanes(AwkwardLayout(to, depth), expected.Planes()).bytes);
+  }
+}
+
+TEST_P(EveryMethod, CostsNothingToCreate) {
+  const AllocationWatch watch;
+  const PixelLayout source = PixelLayout::Packed({1 << 28, 1 << 28}, 3);
+  CreateResampler(source, source.Resized({1 << 29, 7}), method_, nullptr);
+  EXPECT_EQ(watch.PeakBytes(), 0);
+}
+
+TEST_P(EveryMethod, RefusesToGoOnAfterAnyAllocationFailed) {
+  const Image source = Noise(PixelLayout::Packed({8, 8}, 1));
+  Image target(source.layout.Resized({10, 10}));
+  for (size_t call = 0;; ++call) {
+    ImageRows rows(source);
+    const auto resampler =
+        CreateResamplerBigFilesSupported(source.layout, target.layout, method_, {&rows});
+    const auto resample = [&] { resampler->Resample(target.bytes.data(), 10); };
+    const AllocationWatch watch(call);
+    const QUORError error = CatchError(resample);
+    if (!watch.HasFailed()) break;
+    ASSERT_EQ(error, eQUORErrorInsufficientMemory);
+    ASSERT_EQ(CatchError(resample), eQUORErrorResampleFailed);
+  }
+}
+
+TEST(Resampler, FallsBackToMethod4) {
+  const struct {
+    int method;
+    PixelLayout source;
+    bool fallsBack;
+  } kCases[] = {
+      {6, PixelLayout::Packed({7, 7}, 3), false},    {6, PixelLayout::Packed({6, 100}, 3), true},
+      {7, PixelLayout::Packed({100, 6}, 1), true},   {7, PixelLayout::Packed({9, 9}, 5), true},
+      {8, PixelLayout::Packed({9, 9}, 2), true},     {9, PixelLayout::Packed({9, 9}, 4), false},
+      {9, PixelLayout::Packed({9, 9}, 4, 16), true}, {5, PixelLayout::Packed({20, 20}, 1), false},
+      {5, PixelLayout::Packed({21, 21}, 1), true}};
+  for (const auto& [method, layout, fallsBack] : kCases) {
+    const Image source = Noise(layout);
+    const PixelLayout target = layout.Resized({23, 23});
+    EXPECT_EQ(Resize(source, target, QUORResamplingMethod(method)).bytes ==
+                  Resize(source, target, eQUORResamplingBicubicAutomatic).bytes,
+              fallsBack)
+        << "method " << method << ", width " << layout.size.width;
+  }
+}
+
+TEST(Resampler, RefusesWhatItCannotDo) {
+  const PixelLayout source = PixelLayout::Packed({8, 8}, 3);
+  const auto create = [&](const PixelLayout& target, int method) {
+    return CatchError(
+        [&] { CreateResampler(source, target, QUORResamplingMethod(method), nullptr); });
+  };
+  EXPECT_EQ(create(source, 1), eQUORErrorFailed);
+  EXPECT_EQ(create(source, 7), eQUORErrorNone);
+  EXPECT_EQ(create(source.Resized({8, 0}), 4), eQUORErrorFailed);
+  EXPECT_EQ(create(source.Resized({4, 0}), 4), eQUORErrorNone);
+  EXPECT_EQ(create(source.Resized({4, 0}), 6), eQUORErrorFailed);
+  EXPECT_EQ(create(source.Resized({0, 4}), 4), eQUORErrorFailed);  // Its rows have no room.
+  EXPECT_EQ(create(source.Resized({4, 4}), 10), eQUORErrorNotSupported);
+  EXPECT_EQ(create(PixelLayout::Packed({4, 4}, 1), 6), eQUORErrorUnsupportedDecodeOptions);
+}
+
+TEST(Resampler, NeedsNoMoreMemoryForATallerStream) {
+  const auto peakBytes = [](uint32_t height, QUORResamplingMethod method) {
+    const Image source(PixelLayout::Packed({16, height}, 3));
+    const PixelLayout target = source.layout.Resized({4, height / 4});
+    ImageRows rows(source);
+    const AllocationWatch watch;
+    Drain(*CreateResamplerBigFilesSupported(source.layout, target, method, {&rows}), target,
+          height);
+    return watch.PeakBytes();
+  };
+  for (const auto method : {eQUORResamplingBicubicAutomatic, eQUORResamplingLanczosParallel}) {
+    EXPECT_EQ(peakBytes(20000, method), peakBytes(1000, method));
+  }
+}
+
+}  // namespace
+}  // namespace QUOR::Test
