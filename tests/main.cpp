@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../src/base/allocator.h"
+#include "support/host.h"
 #include "support/test_allocator.h"
 
 namespace {
@@ -19,7 +19,7 @@ class LeakCheck : public testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  QUOR::Impl::SetAllocatorOnce({QUOR::Test::CountingMalloc, QUOR::Test::CountingFree, nullptr});
+  QUOR::Test::UseCountingAllocator();
   testing::UnitTest::GetInstance()->listeners().Append(new LeakCheck);
   return RUN_ALL_TESTS();
 }

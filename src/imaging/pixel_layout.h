@@ -46,4 +46,12 @@ struct PixelLayout {
   ComponentOrder order = kNaturalOrder;
 };
 
+// Somebody else's pixels.
+struct PixelView {
+  const uint8_t* Row(uint32_t y) const { return pixels + y * layout.rowBytes; }
+
+  PixelLayout layout;
+  const uint8_t* pixels = nullptr;
+};
+
 }  // namespace QUOR::Impl

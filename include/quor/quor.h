@@ -1,0 +1,14 @@
+#pragma once
+
+// The whole public interface.
+
+#include "quor/codes.h"
+#include "quor/decode_options.h"
+#include "quor/decoder.h"
+#include "quor/encoder.h"
+#include "quor/errors.h"
+#include "quor/library.h"
+#include "quor/streams.h"
+#include "quor/types.h"
+
+// The formats: their options, keys and encoders.

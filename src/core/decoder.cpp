@@ -1,0 +1,94 @@
+#include "core/decoder.h"
+
+#include "imaging/orientation.h"
+
+namespace QUOR::Impl {
+
+QUORDimension Decoder::GetImageSize() {
+  return OrientedSize(GetNativeImageSize(), options_.orientation);
+}
+
+bool Decoder::FitsMaxDimensions() {
+  const QUORDimension size = GetImageSize();
+  return size.width <= options_.maxDimensions.width && size.height <= options_.maxDimensions.height;
+}
+
+void Decoder::CheckDeliverable() {
+  CheckMaxDimensions();
+  Require(options_.orientation <= eQUOROrientationRotateCounterClockwise,
+          eQUORErrorInvalidArgument);
+}
+
+PixelPartInfo Decoder::GetPixelPartInfo(uint32_t part) {
+  CheckDeliverable();
+  const PixelLayout layout = GetNativePixelPartInfo(part);
+  ComponentOrder& order = reportedOrders_[part % reportedOrders_.size()];
+  order = layout.order;
+
+  PixelPartInfo info;
+  info.componentCount = layout.componentCount;
+  info.componentOrder = order.data();
+  info.bitsPerPixel = layout.bitsPerPixel;
+  info.totalBytes = layout.TotalBytes();
+  info.bytesPerRow = options_.orientation == eQUOROrientationNone
+                         ? layout.rowBytes
+                         : layout.Resized(OrientedSize(layout.size, options_.orientation)).rowBytes;
+  return info;
+}
+
+void Decoder::FillPixelPartBuffers(TargetBuffers buffers, uint32_t tile) {
+  CheckDeliverable();
+  if (options_.orientation == eQUOROrientationNone) {
+    FillNative(buffers, tile);
+  } else {
+    FillTurned(buffers, tile);
+  }
+}
+
+void Decoder::FillNative(TargetBuffers buffers, uint32_t tile) {
+  if (tile == eQUORWholeImage) {
+    FillImagePixelPartBuffers(buffers);
+  } else {
+    FillTilePixelPartBuffers(buffers, tile + 1);
+  }
+}
+
+void Decoder::FillTurned(TargetBuffers buffers, uint32_t tile) {
+  Require(GetCommonColorBitDepth() % 8 == 0, eQUORErrorFailed);
+  Require(buffers.size() <= kMaxComponents, eQUORErrorInvalidArgument);
+
+  std::array<PixelLayout, kMaxComponents> layouts;
+  std::array<Buffer<uint8_t>, kMaxComponents> unturned;
+  std::array<void*, kMaxComponents> addresses{};
+  for (uint32_t part = 0; part < buffers.size(); ++part) {
+    layouts[part] = GetNativePixelPartInfo(part);
+    Require(layouts[part].bitsPerPixel % 8 == 0, eQUORErrorFailed);
+    // Zeroed, because a tolerant decode of a damaged file may leave rows out. Never empty, so that
+    // a decoder with no rows left can say so in its own way.
+    unturned[part] = Buffer<uint8_t>::Zeroed(std::max<uint64_t>(layouts[part].TotalBytes(), 1));
+    addresses[part] = unturned[part].data();
+  }
+  FillNative({addresses.data(), buffers.size()}, tile);
+  for (uint32_t part = 0; part < buffers.size(); ++part) {
+    ApplyImageOrientation({layouts[part], unturned[part].data()}, options_.orientation,
+                          buffers[part]);
+  }
+}
+
+bool Decoder::SetMaxTileBufferSize(uint64_t bytes) {
+  return options_.orientation == eQUOROrientationNone && SetNativeMaxTileBufferSize(bytes);
+}
+
+PaletteInfo DescribePalette(const void* entries, uint32_t entryCount, uint32_t componentsPerEntry) {
+  static constexpr uint32_t kDepths[] = {8, 8, 8, 8};
+  PaletteInfo info;
+  info.entryCount = entryCount;
+  info.componentsPerEntry = componentsPerEntry;
+  info.reserved = 0;
+  info.componentDepths = kDepths;
+  info.bitsPerComponent = 8;
+  info.entries = entries;
+  return info;
+}
+
+}  // namespace QUOR::Impl

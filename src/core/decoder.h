@@ -1,0 +1,132 @@
+#pragma once
+
+#include <optional>
+
+#include "base/buffer.h"
+#include "core/decode_options.h"
+#include "core/input_stream.h"
+#include "core/pixel_parts.h"
+#include "imaging/pixel_layout.h"
+
+namespace QUOR::Impl {
+
+struct Resolution {
+  // What a format answers when the file has none.
+  static constexpr Resolution Default() { return {eQUORResolutionPerInch, 72.0, 72.0, false}; }
+
+  QUORResolutionUnit unit;
+  double x;
+  double y;
+  bool present = true;
+};
+
+struct PackingInfo {
+  QUORPackingType packing;
+  uint32_t partCount;
+};
+
+constexpr PackingInfo kOneInterleavedPart = {eQUORPackingInterleaved, 1};
+
+// The tile budget that means "no limit".
+constexpr uint64_t kUnlimitedBudget = UINT64_MAX;
+
+// A format's decoder describes and delivers its image as it is stored ("native"); this base holds
+// it to the maximum dimensions and turns it. The other defaults say "nothing of the kind here".
+class Decoder : public QUORBase {
+ public:
+  Decoder(const Decoder&) = delete;
+  Decoder& operator=(const Decoder&) = delete;
+  virtual ~Decoder() = default;
+
+  QUORFormatType GetFormatType() const { return format_; }
+  QUORDimension GetImageSize();
+  PixelPartInfo GetPixelPartInfo(uint32_t part);
+  void FillPixelPartBuffers(TargetBuffers buffers, uint32_t tile);
+  bool SetMaxTileBufferSize(uint64_t bytes);
+
+  virtual QUORDimension GetNativeImageSize() = 0;
+  // Exactly what the next fill writes into this part's buffer: the size is that of the current
+  // band, or the target size.
+  virtual PixelLayout GetNativePixelPartInfo(uint32_t part) = 0;
+  virtual void FillImagePixelPartBuffers(TargetBuffers buffers) = 0;
+  // Tiles are counted from 1 here. Animations take the number for a frame's.
+  virtual void FillTilePixelPartBuffers(TargetBuffers buffers, uint32_t /*tileNumber*/) {
+    FillImagePixelPartBuffers(buffers);
+  }
+
+  virtual uint32_t GetComponentCount() = 0;
+  virtual uint32_t GetCommonColorBitDepth() = 0;
+  virtual uint8_t GetSourceBitDepth() = 0;
+  virtual ComponentInfo GetComponentInfo(uint32_t /*index*/) { return {8, eQUORComponentColor}; }
+  virtual uint32_t GetColorInfo(uint32_t /*index*/) { return 0; }
+  virtual QUORColorSpace GetColorSpace() { return eQUORColorSpaceRGB; }
+  virtual QUORTransparencyType GetTransparencyType() { return eQUORTransparencyNone; }
+  virtual PackingInfo GetPackingInfo() { return {eQUORPackingUnknown, 0}; }
+  virtual Resolution GetImageResolution() { ThrowQUORError(eQUORErrorNotImplemented); }
+  virtual bool GetDirectDecode(QUORFormatType /*format*/) { return false; }
+
+  virtual bool SetNativeMaxTileBufferSize(uint64_t /*bytes*/) { return false; }
+  virtual TileInfoPair GetTileInfo() { return {.size = {100, 100}}; }
+  virtual bool DecodeNextTile() { return false; }
+  virtual bool DecodeNextImage() { return false; }
+
+  virtual bool HasPalettedComponent() { return false; }
+  virtual PaletteInfo GetPaletteInfo() { return {}; }
+  virtual uint32_t GetPaletteColorInfo(uint32_t /*index*/) { return 0; }
+  virtual QUORTransparencyType GetPaletteTransparencyType() { return eQUORTransparencyNone; }
+  virtual uint32_t GetPaletteFullyTransparentValue() { return eQUORNoIndex; }
+
+  virtual ByteView GetICCProfile() { return {}; }
+  virtual ByteView GetXMPData() { return {}; }
+  virtual ByteView GetIPTCData() { return {}; }
+  virtual ByteView GetEXIF_1_Data() { return {}; }
+  virtual ByteView GetEXIF_3_Data() { return {}; }
+
+  virtual std::optional<uint32_t> GetMetaDataIntegerValue(QUORFormatType, uint32_t /*key*/) {
+    return std::nullopt;
+  }
+  virtual std::optional<ByteView> GetMetaDataBlob(QUORFormatType, uint32_t /*key*/) {
+    return std::nullopt;
+  }
+  virtual std::optional<ByteView> GetMetaDataBlobAtIndex(QUORFormatType, uint32_t /*key*/,
+                                                         uint32_t /*index*/) {
+    return std::nullopt;
+  }
+  // Answers with the size of the portion that it wrote, or with nothing after the last.
+  virtual std::optional<uint32_t> GetMetaDataBlobClientBuffer(QUORFormatType, uint32_t /*key*/,
+                                                              uint32_t /*index*/,
+                                                              std::span<uint8_t> /*buffer*/) {
+    return std::nullopt;
+  }
+
+ protected:
+  Decoder(InputStream& stream, DecodeOptions& options, QUORFormatType format)
+      : stream_(stream), options_(options), targetSize_(options.resampling), format_(format) {}
+
+  bool FitsMaxDimensions();
+  void CheckMaxDimensions() { Require(FitsMaxDimensions(), eQUORErrorInvalidDimensions); }
+
+  InputStream& stream_;
+  DecodeOptions& options_;
+  const TargetSize targetSize_;  // As it was at creation.
+  QUORFormatType format_;
+
+ private:
+  void CheckDeliverable();
+  void FillNative(TargetBuffers buffers, uint32_t tile);
+  void FillTurned(TargetBuffers buffers, uint32_t tile);
+
+  std::array<ComponentOrder, kMaxComponents> reportedOrders_;  // The host keeps pointers to these.
+};
+
+// Answers `index` if it is below `count`, and otherwise throws eQUORErrorInvalidArgument.
+inline uint32_t CheckedIndex(uint32_t index, uint32_t count) {
+  Require(index < count, eQUORErrorInvalidArgument);
+  return index;
+}
+
+// Describes a palette of 8-bit red, green, blue and perhaps alpha.
+PaletteInfo DescribePalette(const void* entries, uint32_t entryCount,
+                            uint32_t componentsPerEntry = 3);
+
+}  // namespace QUOR::Impl

@@ -1,0 +1,32 @@
+#include "core/encoder.h"
+
+#include <algorithm>
+
+namespace QUOR::Impl {
+
+PixelView Encoder::ResampleSourceIfNeeded(const PixelView& source, AlphaFiltering alpha) {
+  if (!targetSize_.AppliesTo(source.layout.size)) return source;
+  const PixelLayout target =
+      PixelLayout::Packed(targetSize_.size, source.layout.componentCount, source.layout.bitDepth);
+  resampled_ = Buffer<uint8_t>(target.TotalBytes());
+  ResampleImage(source, target, resampled_.data(), targetSize_.method, alpha);
+  return {target, resampled_.data()};
+}
+
+HostLayout::HostLayout(const PixelPartInfo& info)
+    : componentCount(info.componentCount),
+      bitsPerPixel(info.bitsPerPixel),
+      rowBytes(info.bytesPerRow) {
+  Require(componentCount <= kMaxComponents, eQUORErrorInvalidArgument);
+  std::copy_n(info.componentOrder, componentCount, order.begin());
+}
+
+PixelLayout HostLayout::Resolve(QUORDimension size, uint32_t components, uint32_t bitDepth) const {
+  PixelLayout layout = PixelLayout::Packed(size, components, bitDepth, order);
+  if (bitsPerPixel != 0) layout.bitsPerPixel = bitsPerPixel;
+  layout.rowBytes = rowBytes != 0 ? rowBytes : layout.PackedRowBytes();
+  Require(layout.IsConsistent(), eQUORErrorInvalidArgument);
+  return layout;
+}
+
+}  // namespace QUOR::Impl

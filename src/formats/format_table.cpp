@@ -1,0 +1,25 @@
+#include "formats/format_table.h"
+
+#include <initializer_list>
+
+namespace QUOR::Impl {
+namespace {
+
+// The last is tried first. The order is PNG, BMP, ICNS, ICON, LMC, GIF, TIFF, WEBP, HEIF, AVIF,
+// JPEG: only a file that fits two signatures can tell, such as one with brands of both AVIF and
+// HEIF.
+const std::initializer_list<const DecoderFormat*> kFormats = {};
+
+}  // namespace
+
+std::span<const DecoderFormat* const> AllDecoderFormats() { return kFormats; }
+
+const DecoderFormat* FindDecoderFormat(QUORFormatType format) {
+  if (format == eQUORFormatICO || format == eQUORFormatCUR) format = eQUORFormatICON;
+  for (const DecoderFormat* row : kFormats) {
+    if (row->code == format.code) return row;
+  }
+  return nullptr;
+}
+
+}  // namespace QUOR::Impl

@@ -1,0 +1,56 @@
+#pragma once
+
+// Encoding through the exports. Whatever fails throws CallFailed.
+
+#include "support/host.h"
+#include "support/image.h"
+
+namespace QUOR::Test {
+
+// An encoder over a file in memory. It converts to Encoder*, to be passed to the exports. Its
+// stream is cached, so an encoder that forgets to flush loses the end of its file.
+class Encoding {
+ public:
+  static constexpr uint64_t kCacheSize = 1000;
+
+  // Encoding png(QUORLibCreateEncoderForPNG, options.get()). A test that passes a stream of its own
+  // can make that fail.
+  template <class Stream, class Options>
+  Encoding(QUORError (*create)(LibraryInstance*, Stream*, Options*, Encoder**),
+           std::type_identity_t<Options*> options, MemoryStream* file = nullptr)
+      : file_(file ? *file : ownFile_) {
+    if constexpr (std::is_same_v<Stream, OutputStream>) {
+      output_ = Make(QUORLibCreateOutputStreamCustomiseCache, QUORLibDestroyOutputStream, &file_,
+                     MemoryStream::OutputCallbacks(), kCacheSize);
+      encoder_ = Make(create, QUORLibDestroyEncoder, output_.get(), options);
+    } else {
+      inputOutput_ =
+          Make(QUORLibCreateInputOutputStreamCustomiseCache, QUORLibDestroyInputOutputStream,
+               &file_, MemoryStream::InputOutputCallbacks(), kCacheSize);
+      encoder_ = Make(create, QUORLibDestroyEncoder, inputOutput_.get(), options);
+    }
+  }
+  Encoding(const Encoding&) = delete;
+
+  operator Encoder*() const { return encoder_.get(); }
+
+  // Sets size, depth and layout; colour space and transparency are left to the caller.
+  void Describe(const Image& image) const;
+  // Sets those too. One more component than the colour space has is alpha.
+  void Describe(const Image& image, QUORColorSpace colorSpace) const;
+  void Write(const Image& image) const;
+
+  // What has been written so far.
+  const ByteVector& File() const { return file_.written; }
+  // Destroys the encoder and answers with the file.
+  ByteVector Close();
+
+ private:
+  MemoryStream ownFile_;
+  MemoryStream& file_;
+  Handle<OutputStream> output_{nullptr, nullptr};
+  Handle<InputOutputStream> inputOutput_{nullptr, nullptr};
+  Handle<Encoder> encoder_{nullptr, nullptr};
+};
+
+}  // namespace QUOR::Test
