@@ -12,3 +12,4 @@
 #include "quor/types.h"
 
 // The formats: their options, keys and encoders.
+#include "quor/raw.h"

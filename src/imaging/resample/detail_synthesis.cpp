@@ -48,11 +48,11 @@ class PatchGrid {
   ptrdiff_t step_;
 };
 
-FloatPlane PreBlur(const FloatPlane& plane) {
+SamplePlane PreBlur(const FloatPlane& plane) {
   const SamplePlane sharp = FloatPlaneToSamples(plane, 8);
   SamplePlane blurred(plane.Size(), 8);
   GaussianBlur(sharp.layout, sharp.samples.data(), blurred.samples.data(), kPreBlurSigma);
-  return SamplesToFloatPlane(blurred);
+  return blurred;
 }
 
 // The limit matters only on axes too long for a float to count.
@@ -94,22 +94,18 @@ float ComputeLocalCoherence(const GradientMoments& m) {
 
 class DetailStep {
  public:
-  DetailStep(const FloatPlane& plane, float remainingRatio, uint32_t bitDepth)
-      : grid_(remainingRatio),
-        sharp_(plane),
-        blurred_(PreBlur(plane)),
-        enlarged_(SamplesToFloatPlane(
-            ResizePlaneBicubic(plane, EnlargeByDetailStep(plane.Size()), bitDepth))) {}
+  DetailStep(const FloatPlane& sharp, const FloatPlane& blurred, const FloatPlane& enlarged,
+             PatchGrid grid)
+      : sharp_(sharp), blurred_(blurred), enlarged_(enlarged), grid_(grid) {}
 
-  FloatPlane Run() const {
-    FloatPlane result(enlarged_.Size());
-    Vector<float> patchesInColumn(result.Size().width);
-    for (uint32_t x = 0; x < result.Size().width; ++x) patchesInColumn[x] = grid_.CountCovering(x);
-    result.Fill([&](Range rows) {
+  void Run(FloatPlane& result) const {
+    const QUORDimension size = enlarged_.Size();
+    Vector<float> patchesInColumn(size.width);
+    for (uint32_t x = 0; x < size.width; ++x) patchesInColumn[x] = grid_.CountCovering(x);
+    result.Fill(size, [&](Range rows) {
       SumDetails(rows, result);
       AddAveragedDetails(rows, patchesInColumn, result);
     });
-    return result;
   }
 
  private:
@@ -177,10 +173,10 @@ class DetailStep {
     }
   }
 
-  PatchGrid grid_;
   const FloatPlane& sharp_;
-  FloatPlane blurred_;
-  FloatPlane enlarged_;
+  const FloatPlane& blurred_;
+  const FloatPlane& enlarged_;
+  PatchGrid grid_;
 };
 
 }  // namespace
@@ -193,8 +189,13 @@ QUORDimension EnlargeByDetailStep(QUORDimension size) {
   return {enlarge(size.width), enlarge(size.height)};
 }
 
-FloatPlane SynthesizeDetailStep(const FloatPlane& plane, float remainingRatio, uint32_t bitDepth) {
-  return DetailStep(plane, remainingRatio, bitDepth).Run();
+void SynthesizeDetailStep(FloatPlane& plane, float remainingRatio, uint32_t bitDepth,
+                          DetailWorkArea& work) {
+  const QUORDimension size = EnlargeByDetailStep(plane.Size());
+  SamplesToFloatPlane(PreBlur(plane).View(), 0, work.blurred);
+  SamplesToFloatPlane(ResizePlaneBicubic(plane, size, bitDepth).View(), 0, work.enlarged);
+  DetailStep(plane, work.blurred, work.enlarged, PatchGrid(remainingRatio)).Run(work.result);
+  std::swap(plane, work.result);
 }
 
 }  // namespace QUOR::Impl

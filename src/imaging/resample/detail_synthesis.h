@@ -16,8 +16,16 @@ constexpr float kDetailStepFactor = 1.5f;
 // The size of a plane after one step.
 QUORDimension EnlargeByDetailStep(QUORDimension size);
 
-// `remainingRatio` is the enlargement still to be made, this step included: the more later steps
-// will magnify this one's result, the closer its patches lie.
-FloatPlane SynthesizeDetailStep(const FloatPlane& plane, float remainingRatio, uint32_t bitDepth);
+// Only its memory is of use from one step to the next.
+struct DetailWorkArea {
+  FloatPlane blurred;
+  FloatPlane enlarged;
+  FloatPlane result;
+};
+
+// Replaces `plane` by its enlargement. `remainingRatio` is what is still to be made, this step
+// included: the more later steps will magnify this one's result, the closer its patches lie.
+void SynthesizeDetailStep(FloatPlane& plane, float remainingRatio, uint32_t bitDepth,
+                          DetailWorkArea& work);
 
 }  // namespace QUOR::Impl

@@ -33,8 +33,11 @@ void WriteRow(std::span<const float> row, uint32_t bitDepth, uint8_t* samples) {
 
 }  // namespace
 
-FloatPlane::FloatPlane(QUORDimension size)
-    : size_(size), values_(CheckedMultiply(Stride(), size.height + 2 * kBorder)) {}
+void FloatPlane::Reshape(QUORDimension size) {
+  size_ = size;
+  const size_t count = CheckedMultiply(Stride(), size.height + 2 * kBorder);
+  if (count > values_.size()) values_ = Buffer<float>(count);
+}
 
 void FloatPlane::RepeatEdges(Range rows) {
   const ptrdiff_t lastColumn = size_.width - 1;
@@ -49,17 +52,15 @@ void FloatPlane::RepeatEdges(Range rows) {
   }
 }
 
-FloatPlane SamplesToFloatPlane(const PixelLayout& layout, const uint8_t* pixels,
-                               uint32_t component) {
-  const uint8_t* first = pixels + layout.order[component] * layout.BytesPerSample();
-  FloatPlane plane(layout.size);
-  plane.Fill([&](Range rows) {
+void SamplesToFloatPlane(const PixelView& image, uint32_t component, FloatPlane& plane) {
+  const PixelLayout& layout = image.layout;
+  const size_t place = layout.order[component] * layout.BytesPerSample();
+  plane.Fill(layout.size, [&](Range rows) {
     for (uint32_t y = rows.first; y < rows.end; ++y) {
-      ReadRow(first + y * layout.rowBytes, layout.BytesPerPixel(), layout.bitDepth,
+      ReadRow(image.Row(y) + place, layout.BytesPerPixel(), layout.bitDepth,
               {plane.At(0, y), layout.size.width});
     }
   });
-  return plane;
 }
 
 SamplePlane FloatPlaneToSamples(const FloatPlane& plane, uint32_t bitDepth) {

@@ -16,25 +16,27 @@ struct SamplePlane {
   SamplePlane(QUORDimension size, uint32_t bitDepth)
       : layout(PixelLayout::Packed(size, 1, bitDepth)), samples(layout.TotalBytes()) {}
 
+  PixelView View() const { return {layout, samples.data()}; }
+
   PixelLayout layout;
   Buffer<uint8_t> samples;
 };
 
-// Black is 0 and white 1. A border lets patches reach over the edges without a test.
+// Black is 0 and white 1. A border lets patches reach over the edges without a test. A plane keeps
+// its memory when it is filled anew, since fresh pages cost more than the arithmetic on them.
 class FloatPlane {
  public:
   static constexpr ptrdiff_t kBorder = 8;
-
-  explicit FloatPlane(QUORDimension size);
 
   QUORDimension Size() const { return size_; }
   ptrdiff_t Stride() const { return size_.width + 2 * kBorder; }
   float* At(ptrdiff_t x, ptrdiff_t y) { return &values_[Offset(x, y)]; }
   const float* At(ptrdiff_t x, ptrdiff_t y) const { return &values_[Offset(x, y)]; }
 
-  // Calls fillRows(Range) for bands of rows in parallel, then repeats the edges into the border.
+  // Takes a new size and calls fillRows(Range) for bands of rows, in parallel.
   template <class FillRows>
-  void Fill(FillRows fillRows) {
+  void Fill(QUORDimension size, FillRows fillRows) {
+    Reshape(size);
     ForEachBand([&](Range rows) {
       fillRows(rows);
       RepeatEdges(rows);
@@ -52,17 +54,14 @@ class FloatPlane {
   static constexpr uint32_t kBandRows = 48;
 
   size_t Offset(ptrdiff_t x, ptrdiff_t y) const { return (y + kBorder) * Stride() + x + kBorder; }
+  void Reshape(QUORDimension size);
   void RepeatEdges(Range rows);
 
   QUORDimension size_;
   Buffer<float> values_;
 };
 
-FloatPlane SamplesToFloatPlane(const PixelLayout& layout, const uint8_t* pixels,
-                               uint32_t component);
-inline FloatPlane SamplesToFloatPlane(const SamplePlane& plane) {
-  return SamplesToFloatPlane(plane.layout, plane.samples.data(), 0);
-}
+void SamplesToFloatPlane(const PixelView& image, uint32_t component, FloatPlane& plane);
 SamplePlane FloatPlaneToSamples(const FloatPlane& plane, uint32_t bitDepth);
 
 // Method 4, by way of samples of the given depth.

@@ -24,10 +24,11 @@ float EnlargementRatio(QUORDimension source, QUORDimension target) {
   return longestSide < 0x1p31f ? larger : std::min(across, down);
 }
 
-SamplePlane UpscalePlanePreserveDetails(FloatPlane plane, QUORDimension target, uint32_t bitDepth) {
+SamplePlane UpscalePlanePreserveDetails(FloatPlane& plane, QUORDimension target, uint32_t bitDepth,
+                                        DetailWorkArea& work) {
   float ratio = EnlargementRatio(plane.Size(), target);
   for (uint32_t steps = CountPreserveDetailsSteps(plane.Size(), target); steps > 0; --steps) {
-    plane = SynthesizeDetailStep(plane, ratio, bitDepth);
+    SynthesizeDetailStep(plane, ratio, bitDepth, work);
     ratio /= kDetailStepFactor;
   }
   return ResizePlaneBicubic(plane, target, bitDepth);
@@ -81,10 +82,12 @@ void QUORPreserveDetailsResampler::WriteRows(uint8_t* destination, Range rows) {
 
 void QUORPreserveDetailsResampler::EnlargePlanes(SourceWindow source) {
   const PixelLayout& layout = source.Layout();
-  const uint8_t* pixels = source.Fetch({0, layout.size.height});
+  const PixelView image = {layout, source.Fetch({0, layout.size.height})};
+  FloatPlane plane;
+  DetailWorkArea work;
   for (uint32_t c = 0; c < layout.componentCount; ++c) {
-    planes_.push_back(UpscalePlanePreserveDetails(SamplesToFloatPlane(layout, pixels, c),
-                                                  target_.size, layout.bitDepth));
+    SamplesToFloatPlane(image, c, plane);
+    planes_.push_back(UpscalePlanePreserveDetails(plane, target_.size, layout.bitDepth, work));
   }
 }
 

@@ -168,9 +168,8 @@ class TileFilter {
     const Tile tile = tile_;  // A local copy, which the stores below cannot alias.
     const size_t sourceStride = tile.source.samplesPerPixel * kBytes;
     const size_t targetStride = tile.target.samplesPerPixel * kBytes;
-    if (tile.target.samplesPerPixel > tile.componentCount) {
-      std::memset(targetColumns_, 0, tile.target.width * targetStride);
-    }
+    // Whatever place the order does not name is filler.
+    std::memset(targetColumns_, 0, tile.target.width * targetStride);
     for (uint32_t x = 0; x < tile.target.width; ++x) {
       const Contribution taps = tile.columns[x];
       const uint8_t* from = sourceColumns_ + (taps.first - tile.left) * sourceStride;

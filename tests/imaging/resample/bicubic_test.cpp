@@ -13,9 +13,9 @@ void ExpectExact(const PixelLayout& from, const PixelLayout& to, int mode) {
                                   << to.size.width << 'x' << to.size.height << ", mode " << mode
                                   << ", " << from.componentCount << " x " << from.bitDepth);
   const Image source = Noise(from);
-  std::vector<Plane> planes = source.Planes();
+  std::vector<Plane> planes = PlanesOf(source);
   for (Plane& plane : planes) plane = ReferenceBicubic(plane, to.size, mode, to.bitDepth);
-  const Image expected = Image::FromPlanes(to, planes);
+  const Image expected = FromPlanes(to, planes);
 
   EXPECT_TRUE(Resize(source, to, QUORResamplingMethod(mode)).bytes == expected.bytes);
   const Impl::BaselineInstructionsOnly baseline;
@@ -50,8 +50,8 @@ TEST(Bicubic, HoldsEveryTapAtExtremeRatios) {
 }
 
 TEST(Bicubic, KeepsTheBrightnessWhereEveryWeightWouldRoundToZero) {
-  Image source(PixelLayout::Packed({100000, 1}, 1));
-  EXPECT_EQ(Resize(source, source.layout.Resized({1, 1}), eQUORResamplingBicubic).bytes[0],
+  Image source = Unwritten(PixelLayout::Packed({100000, 1}, 1));
+  EXPECT_EQ(Resize(source, LayoutOf(source).Resized({1, 1}), eQUORResamplingBicubic).bytes[0],
             source.bytes[0]);
 }
 

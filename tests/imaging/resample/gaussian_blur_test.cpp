@@ -56,11 +56,11 @@ TEST(GaussianBlur, MatchesTheFormulas) {
         AwkwardLayout({37, 41}, 16)}) {
     const Image source = Noise(layout);
     for (const float sigma : {0.35f, 2.5f, 100.0f}) {
-      std::vector<Plane> planes = source.Planes();
+      std::vector<Plane> planes = PlanesOf(source);
       for (Plane& plane : planes) plane = ReferenceBlur(plane, Kernel(sigma));
-      Image blurred(layout);
+      Image blurred = Unwritten(layout);
       GaussianBlur(layout, source.bytes.data(), blurred.bytes.data(), sigma);
-      EXPECT_TRUE(blurred.bytes == Image::FromPlanes(layout, planes).bytes)
+      EXPECT_TRUE(blurred.bytes == FromPlanes(layout, planes).bytes)
           << layout.size.width << " wide, sigma " << sigma;
     }
   }

@@ -1,11 +1,12 @@
 #pragma once
 
-// Images in the layouts that the resamplers take, and the same images as plain planes of numbers.
+// Between the resamplers' layouts, the host's images and plain planes of numbers.
 
 #include <cstdint>
 #include <vector>
 
 #include "imaging/resampler.h"
+#include "support/image.h"
 
 namespace QUOR::Test {
 
@@ -24,20 +25,12 @@ struct Plane {
   std::vector<double> values;
 };
 
-// The buffer ends with the last pixel, so the address sanitizer sees a stray byte.
-struct Image {
-  // Filler is zero, and padding holds a pattern.
-  static Image FromPlanes(const Impl::PixelLayout& layout, const std::vector<Plane>& planes);
-  // The pattern throughout.
-  explicit Image(const Impl::PixelLayout& imageLayout);
+std::vector<Plane> PlanesOf(const Image& image);
+// As a resampler leaves it: filler is zero, and padding keeps the pattern of Unwritten.
+Image FromPlanes(const Impl::PixelLayout& layout, const std::vector<Plane>& planes);
 
-  std::vector<Plane> Planes() const;
-
-  Impl::PixelLayout layout;
-  std::vector<uint8_t> bytes;
-};
-
-double Psnr(const Plane& a, const Plane& b, double white = 255);
+Image Unwritten(const Impl::PixelLayout& layout);
+Impl::PixelLayout LayoutOf(const Image& image);
 
 // Random samples, many of them black or white so that filters overshoot. Filler is random too.
 Image Noise(const Impl::PixelLayout& layout);

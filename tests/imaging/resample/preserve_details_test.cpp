@@ -101,15 +101,15 @@ TEST(PreserveDetails, MatchesTheFormulas) {
       // Enlarged noise has edges in every direction.
       const Image coarse =
           Noise(PixelLayout::Packed({from.width / 3 + 2, from.height / 3 + 2}, 1, depth));
-      const Image source = Resize(coarse, coarse.layout.Resized(from), eQUORResamplingBicubic);
-      Plane expected = ToFractions(source.Planes()[0], depth);
+      const Image source = Resize(coarse, LayoutOf(coarse).Resized(from), eQUORResamplingBicubic);
+      Plane expected = ToFractions(PlanesOf(source)[0], depth);
       for (const int step : gridSteps) expected = ReferenceStep(expected, step, depth);
       expected = ReferenceBicubic(ToSamples(expected, depth), to, 4, depth);
 
       const Image actual =
-          Resize(source, source.layout.Resized(to), eQUORResamplingPreserveDetails);
+          Resize(source, LayoutOf(source).Resized(to), eQUORResamplingPreserveDetails);
       // Single precision tips an occasional sample the other way.
-      EXPECT_GT(Psnr(actual.Planes()[0], expected, White(depth)), depth == 8 ? 65 : 100)
+      EXPECT_GT(Psnr(actual, FromPlanes(LayoutOf(actual), {expected})), depth == 8 ? 65 : 100)
           << "to width " << to.width << " at depth " << depth;
     }
   }

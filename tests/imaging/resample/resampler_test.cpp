@@ -24,18 +24,18 @@ TEST_P(EveryMethod, GivesTheSameRowsFromAnySourceInAnyBands) {
   for (const auto& [from, to] : kSizes) {
     const uint32_t components = ++turn % 5 + 1;
     const Image source = Noise(PixelLayout::Packed(from, components, turn % 3 == 0 ? 16 : 8));
-    const PixelLayout target = source.layout.Resized(to);
+    const PixelLayout target = LayoutOf(source).Resized(to);
     const Image expected = Resize(source, target, method_);
 
     for (const uint32_t bandRows : {1u, 37u, UINT32_MAX}) {
       SCOPED_TRACE(testing::Message() << from.height << " rows, bands of " << bandRows);
-      auto resampler = CreateResampler(source.layout, target, method_, source.bytes.data());
+      auto resampler = CreateResampler(LayoutOf(source), target, method_, source.bytes.data());
       EXPECT_TRUE(Drain(*resampler, target, bandRows).bytes == expected.bytes);
 
       for (const uint32_t multiple : {0u, 48u, from.height}) {
         ImageRows rows(source);
         const bool inBatches = multiple != from.height;
-        resampler = CreateResamplerBigFilesSupported(source.layout, target, method_,
+        resampler = CreateResamplerBigFilesSupported(LayoutOf(source), target, method_,
                                                      {&rows, inBatches, inBatches ? multiple : 0});
         EXPECT_TRUE(Drain(*resampler, target, bandRows).bytes == expected.bytes);
         EXPECT_EQ(rows.rowsRead, from.height);
@@ -52,11 +52,11 @@ TEST_P(EveryMethod, HonoursOrderFillerAndPaddingOnBothSides) {
   const QUORDimension from(23, 15), to(40, 34);
   for (const uint32_t depth : {8, 16}) {
     const Image awkward = Noise(AwkwardLayout(from, depth));
-    const Image plain = Image::FromPlanes(PixelLayout::Packed(from, 3, depth), awkward.Planes());
-    const Image expected = Resize(plain, plain.layout.Resized(to), method_);
-    EXPECT_EQ(Resize(awkward, expected.layout, method_).bytes, expected.bytes);
+    const Image plain = FromPlanes(PixelLayout::Packed(from, 3, depth), PlanesOf(awkward));
+    const Image expected = Resize(plain, LayoutOf(plain).Resized(to), method_);
+    EXPECT_EQ(Resize(awkward, LayoutOf(expected), method_).bytes, expected.bytes);
     EXPECT_EQ(Resize(plain, AwkwardLayout(to, depth), method_).bytes,
-              Image::FromPlanes(AwkwardLayout(to, depth), expected.Planes()).bytes);
+              FromPlanes(AwkwardLayout(to, depth), PlanesOf(expected)).bytes);
   }
 }
 
@@ -69,11 +69,11 @@ TEST_P(EveryMethod, CostsNothingToCreate) {
 
 TEST_P(EveryMethod, RefusesToGoOnAfterAnyAllocationFailed) {
   const Image source = Noise(PixelLayout::Packed({8, 8}, 1));
-  Image target(source.layout.Resized({10, 10}));
+  Image target = Unwritten(LayoutOf(source).Resized({10, 10}));
   for (size_t call = 0;; ++call) {
     ImageRows rows(source);
     const auto resampler =
-        CreateResamplerBigFilesSupported(source.layout, target.layout, method_, {&rows});
+        CreateResamplerBigFilesSupported(LayoutOf(source), LayoutOf(target), method_, {&rows});
     const auto resample = [&] { resampler->Resample(target.bytes.data(), 10); };
     const AllocationWatch watch(call);
     const QUORError error = CatchError(resample);
@@ -122,11 +122,11 @@ TEST(Resampler, RefusesWhatItCannotDo) {
 
 TEST(Resampler, NeedsNoMoreMemoryForATallerStream) {
   const auto peakBytes = [](uint32_t height, QUORResamplingMethod method) {
-    const Image source(PixelLayout::Packed({16, height}, 3));
-    const PixelLayout target = source.layout.Resized({4, height / 4});
+    const Image source = Unwritten(PixelLayout::Packed({16, height}, 3));
+    const PixelLayout target = LayoutOf(source).Resized({4, height / 4});
     ImageRows rows(source);
     const AllocationWatch watch;
-    Drain(*CreateResamplerBigFilesSupported(source.layout, target, method, {&rows}), target,
+    Drain(*CreateResamplerBigFilesSupported(LayoutOf(source), target, method, {&rows}), target,
           height);
     return watch.PeakBytes();
   };
