@@ -20,6 +20,7 @@ std::unordered_map<void*, size_t> liveBlocks;
 size_t liveBytes = 0;
 size_t peakBytes = 0;
 size_t callCount = 0;
+uint8_t freshByte = kUnwrittenMemory;
 size_t callToFail = AllocationWatch::kNever;
 
 }  // namespace
@@ -32,7 +33,7 @@ void* CountingMalloc(size_t size) {
   if (block == nullptr) return nullptr;
   liveBlocks[block] = size;
   liveBytes += size;
-  return std::memset(block, kUnwrittenMemory, std::min(size, kLongestFill));
+  return std::memset(block, freshByte, std::min(size, kLongestFill));
 }
 
 void CountingFree(void* block) {
@@ -51,6 +52,16 @@ void CountingFree(void* block) {
 size_t LiveBlocks() {
   const std::lock_guard lock(mutex);
   return liveBlocks.size();
+}
+
+FreshMemory::FreshMemory(uint8_t byte) {
+  const std::lock_guard lock(mutex);
+  freshByte = byte;
+}
+
+FreshMemory::~FreshMemory() {
+  const std::lock_guard lock(mutex);
+  freshByte = kUnwrittenMemory;
 }
 
 AllocationWatch::AllocationWatch(size_t failingCall) {

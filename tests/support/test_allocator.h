@@ -15,6 +15,14 @@ void CountingFree(void* block);
 
 size_t LiveBlocks();
 
+// While it lives, new blocks hold `byte` in place of kUnwrittenMemory.
+class FreshMemory {
+ public:
+  explicit FreshMemory(uint8_t byte);
+  FreshMemory(const FreshMemory&) = delete;
+  ~FreshMemory();
+};
+
 // Watches the allocations made during its life; one watch at a time.
 class AllocationWatch {
  public:
