@@ -4,6 +4,7 @@
 
 #include "comparison.h"
 #include "imaging/orientation.h"
+#include "platform/processor.h"
 #include "support/files.h"
 #include "support/raw_encoding.h"
 
@@ -13,7 +14,7 @@ namespace {
 using Test::Image;
 using VipsHandle = std::unique_ptr<VipsImage, void (*)(void*)>;
 
-constexpr int kAllThreads = 0;
+const int kAllThreads = static_cast<int>(Impl::GetProcessorCount());
 
 VipsHandle Wrap(const Image& image) {
   return {vips_image_new_from_memory(image.bytes.data(), image.bytes.size(),
