@@ -30,13 +30,13 @@ constexpr size_t kCentral = 0;
 // The centres of the patches along either axis.
 class PatchGrid {
  public:
-  explicit PatchGrid(float remainingRatio)
-      : step_(remainingRatio >= 3.71f   ? 1
-              : remainingRatio >= 2.48f ? 2
-                                        : 3) {}
+  explicit PatchGrid(float remainingRatio) {
+    if (remainingRatio >= 2.48f) step_ = 2;
+    if (remainingRatio >= 3.71f) step_ = 1;
+  }
 
   ptrdiff_t Step() const { return step_; }
-  // The grid starts at -kRadius - 1.
+  // The first centre whose patch covers `position`, on a grid that starts at -kRadius - 1.
   ptrdiff_t FirstCovering(ptrdiff_t position) const {
     return RoundUp(position + 1, step_) - kRadius - 1;
   }
@@ -45,7 +45,7 @@ class PatchGrid {
   }
 
  private:
-  ptrdiff_t step_;
+  ptrdiff_t step_ = 3;
 };
 
 SamplePlane PreBlur(const FloatPlane& plane) {

@@ -11,6 +11,7 @@
 
 namespace QUOR::Impl {
 
+// A sample format: a vector of samples, and the weighted sum of such vectors, taken two at a time.
 template <class Lanes>
 struct Samples8 : Lanes {
   using typename Lanes::V;
@@ -89,6 +90,8 @@ struct Samples16 : Lanes {
   }
 };
 
+// Works through a tile in groups of as many rows as a vector has samples. In a short group the
+// spare lanes compute on stale scratch, and are never copied out.
 template <class Samples>
 class TileFilter {
  public:
