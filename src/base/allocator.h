@@ -34,21 +34,33 @@ class QUORBase {
   static void operator delete(void* block) noexcept { ClientFree(block); }
 };
 
-template <class T>
-struct ClientAllocator {
+struct ClientMemory {
+  static void* Allocate(size_t count, size_t size) {
+    return AllocateOrThrow(CheckedMultiply(count, size));
+  }
+  static void* AllocateZeroed(size_t count, size_t size) { return CallocateOrThrow(count, size); }
+  static void Free(void* block) noexcept { ClientFree(block); }
+};
+
+// Lets the standard containers use a source of memory such as ClientMemory.
+template <class T, class Memory>
+struct MemoryAllocator {
   using value_type = T;
 
-  ClientAllocator() = default;
+  MemoryAllocator() = default;
   template <class U>
-  ClientAllocator(const ClientAllocator<U>&) {}
+  MemoryAllocator(const MemoryAllocator<U, Memory>&) {}
 
   T* allocate(size_t count) {
     static_assert(alignof(T) <= alignof(std::max_align_t));
-    return static_cast<T*>(AllocateOrThrow(CheckedMultiply(count, sizeof(T))));
+    return static_cast<T*>(Memory::Allocate(count, sizeof(T)));
   }
-  void deallocate(T* block, size_t) noexcept { ClientFree(block); }
-  bool operator==(const ClientAllocator&) const = default;
+  void deallocate(T* block, size_t) noexcept { Memory::Free(block); }
+  bool operator==(const MemoryAllocator&) const = default;
 };
+
+template <class T>
+using ClientAllocator = MemoryAllocator<T, ClientMemory>;
 
 // A growing array in the host's memory. For large arrays of fixed size see Buffer.
 template <class T>

@@ -14,14 +14,6 @@ using Bytes = Vector<uint8_t>;
 
 inline Bytes CopyBytes(ByteView bytes) { return Bytes(bytes.begin(), bytes.end()); }
 
-struct ClientMemory {
-  static void* Allocate(size_t count, size_t size) {
-    return AllocateOrThrow(CheckedMultiply(count, size));
-  }
-  static void* AllocateZeroed(size_t count, size_t size) { return CallocateOrThrow(count, size); }
-  static void Free(void* block) noexcept { ClientFree(block); }
-};
-
 // An owned array of fixed size. Unlike a vector it does not touch its memory, so a large one costs
 // nothing until it is used.
 template <class T, class Memory = ClientMemory>

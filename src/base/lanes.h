@@ -81,6 +81,25 @@ struct Sse2 {
   // Loads and stores the 128-bit halves `stride` bytes apart; there is only one here.
   QUOR_LANE_OP V LoadHalves(const void* from, ptrdiff_t /*stride*/) { return Load(from); }
   QUOR_LANE_OP void StoreHalves(void* to, ptrdiff_t /*stride*/, V a) { Store(to, a); }
+
+  // Half a vector of bytes, each in a 16-bit lane.
+  QUOR_LANE_OP V LoadWidened8(const void* from) {
+    return InterleaveLow8(_mm_loadl_epi64(static_cast<const V*>(from)), Zero());
+  }
+
+  // The bytes 0, 3, 6 and so on of three vectors. Each round moves byte i to 2 i mod 47, so four
+  // move 3 i to i.
+  QUOR_LANE_OP V LoadEveryThirdByte(const uint8_t* from) {
+    V a = Load(from), b = Load(from + 16), c = Load(from + 32);
+    for (int round = 0; round < 4; ++round) {
+      const V first = InterleaveLow8(a, InterleaveHigh64(b, b));
+      const V second = InterleaveLow8(InterleaveHigh64(a, a), c);
+      c = InterleaveLow8(b, InterleaveHigh64(c, c));
+      a = first;
+      b = second;
+    }
+    return a;
+  }
 };
 
 #ifdef __AVX2__
@@ -94,6 +113,20 @@ struct Avx2 {
   QUOR_LANE_OP void StoreHalves(void* to, ptrdiff_t stride, V a) {
     Sse2::Store(to, _mm256_castsi256_si128(a));
     Sse2::Store(static_cast<char*>(to) + stride, _mm256_extracti128_si256(a, 1));
+  }
+
+  QUOR_LANE_OP V LoadWidened8(const void* from) { return _mm256_cvtepu8_epi16(Sse2::Load(from)); }
+
+  QUOR_LANE_OP V LoadEveryThirdByte(const uint8_t* from) {
+    // Byte 3 i lies at 3 i mod 16 of one of the three parts, so they can be overlaid, then sorted.
+    const V thirds =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0));
+    const V order = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(0, 3, 6, 9, 12, 15, 2, 5, 8, 11, 14, 1, 4, 7, 10, 13));
+    V overlaid = LoadHalves(from, 48);
+    overlaid = _mm256_blendv_epi8(overlaid, LoadHalves(from + 16, 48), Equal8(thirds, Set8(2)));
+    overlaid = _mm256_blendv_epi8(overlaid, LoadHalves(from + 32, 48), Equal8(thirds, Set8(1)));
+    return _mm256_shuffle_epi8(overlaid, order);
   }
 };
 #else

@@ -27,4 +27,7 @@ struct ArrayMemory {
 template <class T>
 using Array = QUOR::Impl::Buffer<T, ArrayMemory>;
 
+template <class T>
+using List = std::vector<T, QUOR::Impl::MemoryAllocator<T, ArrayMemory>>;
+
 }  // namespace GXJPEG::Impl

@@ -87,6 +87,7 @@ struct GXJPEGEncodeOptions {
   uint8_t alternateSimdPath;      // 1 selects the transform in 16-bit arithmetic.
   uint8_t reserved;               // Must not be 1.
   uint8_t useClipping;            // Codes coefficients below their thresholds as zero.
+  uint32_t unused;
 };
 
 // Called only on the thread that calls the engine.
