@@ -12,4 +12,5 @@
 #include "quor/types.h"
 
 // The formats: their options, keys and encoders.
+#include "quor/gif.h"
 #include "quor/raw.h"

@@ -1,0 +1,138 @@
+#include "formats/gif/gif_reader.h"
+
+namespace QUOR::Impl {
+namespace {
+
+constexpr size_t kMaxCountedFrames = 1999;
+
+}  // namespace
+
+GifReader::GifReader(InputStream& stream, const GifReadOptions& options)
+    : parser_(stream),
+      options_(options),
+      hasAlpha_(options.format.components == GifPixelFormat::kRgba),
+      rowsPerBand_(ScreenSize().height),
+      firstFrame_(Frame()) {
+  AdoptTransparency();
+}
+
+void GifReader::ExpandIndices() {
+  options_.format.components = hasAlpha_ ? GifPixelFormat::kRgba : GifPixelFormat::kRgb;
+}
+
+PixelLayout GifReader::ScreenLayout() const {
+  const GifPixelFormat& format = options_.format;
+  return PixelLayout::Packed(ScreenSize(), format.components, 8,
+                             format.IsIndexed() ? kNaturalOrder : format.order);
+}
+
+template <class Step>
+void GifReader::Attempt(Step&& step) {
+  failure_ = CatchError(step);
+  ThrowIfError(failure_);
+}
+
+void GifReader::ReadRows(uint8_t* band) {
+  ThrowIfError(failure_);
+  Require(HasRowsPending(), eQUORErrorInvalidState);
+  Attempt([&] {
+    if (options_.canvasMode) {
+      if (frameOnCanvas_ != frameIndex_) DrawOnCanvas(/*fresh=*/frameIndex_ == 0);
+      canvas_->CopyRows(nextRow_, BandRows(), options_.format.components, band);
+    } else {
+      PaintBand(band);
+    }
+  });
+  nextRow_ += BandRows();
+}
+
+bool GifReader::NextFrame() {
+  ThrowIfError(failure_);
+  if (HasRowsPending()) return true;
+  bool found = false;
+  Attempt([&] { found = parser_.ParseBlocks(); });
+  if (!found) return false;
+  ++frameIndex_;
+  nextRow_ = 0;
+  AdoptTransparency();
+  return true;
+}
+
+void GifReader::CountFrames() {
+  if (!frames_.empty()) return;
+  // The frames before a damaged one can still be read in sequence.
+  const QUORError listing = CatchError([&] { frames_ = ListFrames(); });
+  Attempt([&] { Restart(firstFrame_, 0); });
+  ThrowIfError(listing);
+}
+
+void GifReader::ReadFrameAt(size_t index, uint8_t* screen) {
+  // Go back to the frame on the canvas, or else to one that needs none before it.
+  size_t start = index;
+  while (start > 0 && frameOnCanvas_ != start &&
+         !GifCanvas::HidesEarlierFrames(frames_[start], ScreenSize())) {
+    --start;
+  }
+  Attempt([&] {
+    for (size_t i = start; i <= index; ++i) {
+      Restart(frames_[i], i);
+      if (frameOnCanvas_ != i) DrawOnCanvas(/*fresh=*/i == start);
+    }
+  });
+  canvas_->CopyRows(0, ScreenSize().height, options_.format.components, screen);
+  nextRow_ = ScreenSize().height;
+  // Colours keep their components, since the host has sized its buffer by them.
+  if (options_.format.IsIndexed()) AdoptTransparency();
+}
+
+void GifReader::AdoptTransparency() {
+  hasAlpha_ |= Frame().transparencySeen && !options_.noAlpha;
+  if (!options_.format.IsIndexed()) ExpandIndices();
+}
+
+void GifReader::Restart(const GifFrame& frame, size_t index) {
+  parser_.Restart(frame);
+  frameIndex_ = index;
+  nextRow_ = 0;
+}
+
+Vector<GifFrame> GifReader::ListFrames() {
+  parser_.Restart(firstFrame_);
+  Vector<GifFrame> frames;
+  do {
+    Require(frames.size() < kMaxCountedFrames, eQUORErrorFailed);
+    frames.push_back(Frame());
+  } while (parser_.ParseBlocks());
+  return frames;
+}
+
+// The frame alone, on its background.
+void GifReader::PaintBand(uint8_t* band) {
+  if (nextRow_ == 0) {
+    rows_.Start();
+    painter_.emplace(Frame(), options_.format);
+  }
+  const GifRect& rect = rows_.Rect();
+  const size_t width = ScreenSize().width;
+  const size_t pixelBytes = options_.format.components;
+  for (uint32_t y = nextRow_; y < nextRow_ + BandRows(); ++y, band += width * pixelBytes) {
+    if (y < rect.top || y >= rect.bottom) {
+      painter_->FillBackground(width, band);
+      continue;
+    }
+    painter_->FillBackground(rect.left, band);
+    painter_->Paint(rows_.NextRow(), rect.Width(), band + rect.left * pixelBytes);
+    painter_->FillBackground(width - rect.right, band + rect.right * pixelBytes);
+  }
+}
+
+void GifReader::DrawOnCanvas(bool fresh) {
+  frameOnCanvas_.reset();
+  if (!canvas_) canvas_.emplace(ScreenSize(), options_.format);
+  if (fresh) canvas_->Reset();
+  rows_.Start();
+  canvas_->Draw(Frame(), rows_);
+  frameOnCanvas_ = frameIndex_;
+}
+
+}  // namespace QUOR::Impl

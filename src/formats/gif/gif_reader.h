@@ -1,0 +1,71 @@
+#pragma once
+
+#include "formats/gif/canvas.h"
+
+namespace QUOR::Impl {
+
+struct GifReadOptions {
+  GifPixelFormat format;
+  bool noAlpha = false;  // Transparency adds no alpha, and is not reported.
+  bool canvasMode = false;
+};
+
+// Delivers the screen of a GIF frame by frame: in sequence and in bands, or at random.
+//
+// After a failure the stream's position is unknown, so reading in sequence repeats the failure
+// until counting or random access has found a frame again.
+class GifReader {
+ public:
+  GifReader(InputStream& stream, const GifReadOptions& options);
+
+  // Colours in place of indices. It comes before any reading.
+  void ExpandIndices();
+
+  const GifParser& Parser() const { return parser_; }
+  const GifFrame& Frame() const { return parser_.Frame(); }
+  QUORDimension ScreenSize() const { return parser_.ScreenSize(); }
+  PixelLayout ScreenLayout() const;
+  // Whether the pixels, or the indices by their palette, can be transparent.
+  bool HasAlpha() const { return hasAlpha_; }
+
+  void SetRowsPerBand(uint32_t rows) { rowsPerBand_ = rows; }
+  uint32_t NextRow() const { return nextRow_; }
+  uint32_t BandRows() const { return std::min(rowsPerBand_, ScreenSize().height - nextRow_); }
+  bool HasRowsPending() const { return nextRow_ < ScreenSize().height; }
+  void ReadRows(uint8_t* band);
+  // Moves on once all rows of the frame have been read. Answers false at the end of the file.
+  bool NextFrame();
+
+  // The first call lists the frames and goes back to the first.
+  void CountFrames();
+  std::span<const GifFrame> CountedFrames() const { return frames_; }
+  // Composes the whole screen as it looks at one of the counted frames, which becomes the current.
+  void ReadFrameAt(size_t index, uint8_t* screen);
+
+ private:
+  template <class Step>
+  void Attempt(Step&& step);
+  void AdoptTransparency();
+  void Restart(const GifFrame& frame, size_t index);
+  Vector<GifFrame> ListFrames();
+  void PaintBand(uint8_t* band);
+  void DrawOnCanvas(bool fresh);
+
+  GifParser parser_;
+  GifFrameRows rows_{parser_};
+  GifReadOptions options_;
+  bool hasAlpha_;
+  QUORError failure_ = eQUORErrorNone;
+
+  size_t frameIndex_ = 0;
+  uint32_t rowsPerBand_;
+  uint32_t nextRow_ = 0;
+  std::optional<GifPainter> painter_;
+
+  const GifFrame firstFrame_;
+  Vector<GifFrame> frames_;
+  std::optional<GifCanvas> canvas_;
+  std::optional<size_t> frameOnCanvas_;
+};
+
+}  // namespace QUOR::Impl

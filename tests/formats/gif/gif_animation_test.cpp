@@ -1,0 +1,148 @@
+#include "gif_fixtures.h"
+#include "support/test_allocator.h"
+
+namespace QUOR::Test {
+namespace {
+
+using testing::ElementsAre;
+
+const GifPalette kEight = MakeGifPalette(8);
+
+// Every disposal, transparency, a frame without a control extension and one that sticks out.
+const GifFile kAnimation = {
+    .size = {4, 2},
+    .palette = kEight,
+    .frames = {{Digits("1111 1111"), {0, 0}, GifControl{eQUORGifDisposalUnspecified, -1, 10}},
+               {Digits("22"), {0, 0}, GifControl{eQUORGifDisposalUnspecified, -1, 20}},
+               {Digits("37 73"), {1, 0}, GifControl{eQUORGifDisposalRestorePrevious, 7, 30}},
+               {Digits("4 4"), {3, 0}, GifControl{eQUORGifDisposalClear, 7, 40}},
+               {Digits("7"), {0, 1}},
+               {Digits("555 555"), {2, 1}, GifControl{eQUORGifDisposalKeep, -1, 60}, {}, true},
+               {Digits("6666 6666"), {0, 0}, GifControl{eQUORGifDisposalRestorePrevious, -1, 70}},
+               {Digits("3"), {9, 9}, GifControl{eQUORGifDisposalKeep, -1, 80}}}};
+const char* const kComposed[] = {"1111 1111", "2211 1111", "2311 1131", "2214 1114",
+                                 "2217 7117", "2217 7155", "6666 6666", "2217 7155"};
+
+std::vector<uint32_t> FrameValues(const Decoding& gif, QUORGifBlob key) {
+  const uint8_t* data = nullptr;
+  uint32_t count = 0;
+  EXPECT_TRUE(gif.Ask(QUORDecoderGetMetaDataBlob, eQUORFormatGIF, key, &data, &count));
+  const auto* values = reinterpret_cast<const uint32_t*>(data);
+  return {values, values + count};
+}
+
+TEST(GifAnimation, FramesInSequenceStandAloneOnTheBackground) {
+  const ByteVector file = WriteWithGiflib(kAnimation);
+  const Decoding gif(file);
+  for (const char* expected : {"1111 1111", "2200 0000", "7377 7737", "7774 7774", "7777 7777",
+                               "7777 7755", "6666 6666", "7777 7777"}) {
+    ASSERT_TRUE(gif.NextImage());
+    EXPECT_EQ(gif.Fill().bytes, Digits(expected).bytes) << expected;
+  }
+  EXPECT_FALSE(gif.NextImage());
+}
+
+TEST(GifAnimation, CanvasModeHonoursEveryDisposal) {
+  const ByteVector file = WriteWithGiflib(kAnimation);
+  const Decoding indexed(file, WithCanvas(eQUORGifCanvasOn));
+  const Decoding colored(file, [](DecodeOptions* options) {
+    WithCanvas(eQUORGifCanvasOn)(options);
+    AskForColors(options);
+  });
+  for (size_t i = 0; i < std::size(kComposed); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(indexed.NextImage() && colored.NextImage());
+    EXPECT_EQ(indexed.Fill().bytes, Digits(kComposed[i]).bytes);
+
+    // Alpha comes with the first transparent index, and the canvas carries over.
+    Image colors = colored.Fill();
+    ASSERT_EQ(colors.componentCount, i < 2 ? 3u : 4u);
+    if (i == 4) {
+      EXPECT_THAT((std::array{colors.At(3, 0, 3), colors.At(0, 1, 3)}), ElementsAre(0, 255));
+    }
+    colors.componentCount = 3;
+    EXPECT_EQ(MaxDifference(colors, ColorsOf(Digits(kComposed[i]), kEight)), 0u);
+  }
+}
+
+TEST(GifAnimation, AnyFrameCanFollowAnyOtherInTheSameLayout) {
+  const ByteVector file = WriteWithGiflib(kAnimation);
+  const Decoding gif(file, AskForColors);
+  EXPECT_EQ(CodeOf([&] { gif.Fill(0); }), eQUORErrorInvalidArgument);
+  const uint32_t count = CountFrames(gif);
+  ASSERT_EQ(count, std::size(kComposed));
+  for (uint32_t pair = 0; pair < count * count; ++pair) {
+    for (uint32_t frame : {pair / count, pair % count}) {
+      ASSERT_EQ(gif.Fill(frame).bytes, ColorsOf(Digits(kComposed[frame]), kEight).bytes) << pair;
+    }
+  }
+  EXPECT_EQ(CodeOf([&] { gif.Fill(count); }), eQUORErrorInvalidArgument);
+
+  // The sequence goes on from there; but a band is too small for a composed frame.
+  gif.Fill(1);
+  ASSERT_TRUE(gif.NextImage());
+  EXPECT_EQ(gif.Integer(eQUORFormatGIF, eQUORGifValueDelay), 30u);
+  Check(QUORDecoderSetMaxTileBufferSize(gif, 16));
+  EXPECT_EQ(CodeOf([&] { gif.Fill(0); }), eQUORErrorInvalidState);
+}
+
+TEST(GifAnimation, CountingListsTheFramesAndReturnsToTheFirst) {
+  const ByteVector file = WriteWithGiflib(kAnimation);
+  const Decoding gif(file);
+  EXPECT_THAT(FrameValues(gif, eQUORGifBlobDelays), ElementsAre());
+  for (int i = 0; i < 2; ++i) gif.Fill(), gif.NextImage();
+  EXPECT_EQ(CountFrames(gif), 8u);
+  EXPECT_THAT(FrameValues(gif, eQUORGifBlobDelays), ElementsAre(10, 20, 30, 40, 40, 60, 70, 80));
+  EXPECT_THAT(FrameValues(gif, eQUORGifBlobDisposals), ElementsAre(1, 0, 3, 2, 2, 1, 3, 1));
+  EXPECT_EQ(gif.Fill().bytes, Digits(kComposed[0]).bytes);
+
+  const Decoding cut(ByteSpan(file).first(file.size() - 1));
+  EXPECT_EQ(CodeOf([&] { CountFrames(cut); }), eQUORErrorEndOfData);
+  EXPECT_EQ(cut.Fill().bytes, Digits(kComposed[0]).bytes);
+}
+
+TEST(GifAnimation, OnlyTheFirstFrameCanChangeTheScreen) {
+  const ByteVector file = WriteWithGiflib(
+      {{10, 2}, kEight, {{Digits("123"), {8, 1}}, {Digits("45671 45671 45671"), {1, 0}}}});
+  const Decoding gif(file);
+  EXPECT_EQ(CountFrames(gif), 2u);
+  EXPECT_EQ(gif.Size(), QUORDimension(3, 2));
+  EXPECT_EQ(gif.Fill().bytes, Digits("000 123").bytes);
+  ASSERT_TRUE(gif.NextImage());
+  EXPECT_EQ(gif.Fill().bytes, Digits("045 045").bytes);
+}
+
+TEST(GifAnimation, FramesInOrderAreEachReadOnceUpToTheLimit) {
+  GifFile animation = {.size = {2, 1}, .palette = kEight};
+  animation.frames.assign(1999, {Digits("1"), {}, GifControl{eQUORGifDisposalKeep}});
+  const ByteVector file = WriteWithGiflib(animation);
+  MemoryStream stream(file);
+  const Decoding gif(stream);
+  ASSERT_EQ(CountFrames(gif), 1999u);
+  for (uint32_t frame = 0; frame < 1999; ++frame) gif.Fill(frame);
+  EXPECT_LT(stream.seeks.count, 3 * 1999u);
+
+  animation.frames.push_back(animation.frames[0]);
+  EXPECT_EQ(CodeOf([&] { CountFrames(Decoding(WriteWithGiflib(animation))); }), eQUORErrorFailed);
+}
+
+TEST(GifAnimation, RandomAccessRecoversFromAFailingHost) {
+  const ByteVector file = WriteWithGiflib(kAnimation);
+  for (size_t n = 0; n < 20; ++n) {
+    for (const bool failSeek : {false, true}) {
+      MemoryStream stream(file);
+      const Decoding gif(stream);
+      const auto read = [&] {
+        EXPECT_EQ(gif.Fill(CountFrames(gif) - 1).bytes, Digits(kComposed[7]).bytes);
+      };
+      if (failSeek) stream.seeks.failAt = stream.seeks.count + n;
+      const AllocationWatch watch(failSeek ? AllocationWatch::kNever : n);
+      const bool failed = CodeOf(read) != eQUORErrorNone;
+      EXPECT_EQ(failed, watch.HasFailed() || stream.seeks.HasFailed());
+      if (failed) read();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace QUOR::Test
