@@ -13,4 +13,5 @@
 
 // The formats: their options, keys and encoders.
 #include "quor/gif.h"
+#include "quor/png.h"
 #include "quor/raw.h"

@@ -37,6 +37,7 @@ class InputStream : public QUORBase {
   }
   bool Skip(uint64_t count) { return Seek(static_cast<int64_t>(count), eQUORSeekFromCurrent); }
 
+  bool HasSeek() const { return callbacks_.seek != nullptr; }
   bool HasGetPosition() const { return callbacks_.getPosition != nullptr; }
   uint64_t Tell();
 

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "formats/gif/gif_decoder.h"
+#include "formats/png/png_decoder.h"
 
 namespace QUOR::Impl {
 namespace {
@@ -10,7 +11,10 @@ namespace {
 // The last is tried first. The order is PNG, BMP, ICNS, ICON, LMC, GIF, TIFF, WEBP, HEIF, AVIF,
 // JPEG: only a file that fits two signatures can tell, such as one with brands of both AVIF and
 // HEIF.
-const std::initializer_list<const DecoderFormat*> kFormats = {&kGifFormat};
+const std::initializer_list<const DecoderFormat*> kFormats = {
+    &kPngFormat,
+    &kGifFormat,
+};
 
 }  // namespace
 

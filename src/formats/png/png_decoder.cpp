@@ -1,0 +1,177 @@
+#include "formats/png/png_decoder.h"
+
+#include <png.h>
+
+#include "quor/png.h"
+
+namespace QUOR::Impl {
+
+PngDecoder::PngDecoder(InputStream& stream, DecodeOptions& options)
+    : Decoder(stream, options, eQUORFormatPNG), chunks_(stream, options) {
+  libpng_.Run([&](png_structp png, png_infop) { png_set_read_fn(png, this, StreamRead); });
+  header_ = ReadPngHeader(libpng_, options);
+  if (options.GetIntValue(eQUORFormatPNG, eQUORPngOptionNoTrailingExif) != 1u) {
+    breaksOff_ = !chunks_.FindTrailingExif();
+  }
+  options.RequireInterleaved();
+  if (Resamples() && FitsMaxDimensions()) CheckResamplingMethod(targetSize_.method);
+}
+
+void PngDecoder::StreamRead(png_structp png, uint8_t* data, size_t size) {
+  auto& self = *static_cast<PngDecoder*>(png_get_io_ptr(png));
+  self.libpng_.Callback([&] {
+    if ((png_get_io_state(png) & PNG_IO_MASK_LOC) == PNG_IO_CHUNK_HDR) {
+      Require(size == sizeof(ChunkHeader), eQUORErrorFailed);
+      std::ranges::copy(self.chunks_.NextHeader().bytes, data);
+    } else {
+      self.stream_.ReadExact(data, size, eQUORErrorFailed);
+    }
+  });
+}
+
+const PngHeader& PngDecoder::Header() const {
+  libpng_.RequireAlive();
+  return header_;
+}
+
+ChunkSieve& PngDecoder::Chunks() {
+  libpng_.RequireAlive();
+  return chunks_;
+}
+
+PixelLayout PngDecoder::GetNativePixelPartInfo(uint32_t part) {
+  Require(part == 0, eQUORErrorInvalidArgument);
+  if (Resamples()) return targetSize_.Delivered(header_.layout);
+  return header_.layout.WithHeight(std::min(rowsPerBand_, RowsLeft()));
+}
+
+void PngDecoder::FillImagePixelPartBuffers(TargetBuffers buffers) {
+  uint8_t* pixels = buffers.Only();
+  if (!Resamples()) return ReadRows(pixels, std::min(rowsPerBand_, RowsLeft()));
+
+  Require(nextRow_ == 0, eQUORErrorRowOutOfRange);
+  targetSize_.DeliverRows(header_.layout, pixels,
+                          {.decoder = this, .readInBatches = !header_.interlaced},
+                          header_.hasAlpha ? AlphaFiltering::kOnWhite : AlphaFiltering::kPlain);
+}
+
+void PngDecoder::ReadRows(uint8_t* rows, uint32_t rowCount) {
+  Require(rowCount > 0, eQUORErrorRowOutOfRange);
+  const uint64_t rowBytes = header_.layout.rowBytes;
+  const int passes = header_.interlaced ? PNG_INTERLACE_ADAM7_PASSES : 1;
+  nextRow_ += rowCount;
+
+  libpng_.Run([&](png_structp png, png_infop) {
+    for (int pass = 0; pass < passes; ++pass) {
+      for (uint32_t y = 0; y < rowCount; ++y) {
+        uint8_t* row = rows + y * rowBytes;
+        // libpng leaves alone the bits that packed pixels have to spare.
+        if (pass == 0) row[rowBytes - 1] = 0;
+        png_read_row(png, row, nullptr);
+      }
+    }
+    Require(!breaksOff_ || RowsLeft() > 0, eQUORErrorFailed);
+  });
+}
+
+ComponentInfo PngDecoder::GetComponentInfo(uint32_t index) {
+  const uint32_t count = GetComponentCount();
+  const bool isLast = CheckedIndex(index, count) == count - 1;
+  const uint32_t depth = header_.layout.bitDepth;
+  if (header_.colorSpace == eQUORColorSpaceIndexed) return {depth, eQUORComponentIndex};
+  return {depth, header_.hasAlpha && isLast ? eQUORComponentAlpha : eQUORComponentColor};
+}
+
+uint32_t PngDecoder::GetColorInfo(uint32_t index) {
+  return CheckedIndex(index, GetComponentCount());
+}
+
+QUORTransparencyType PngDecoder::GetTransparencyType() {
+  if (GetColorSpace() == eQUORColorSpaceIndexed && header_.hasTransparencyChunk) {
+    return eQUORTransparencyPalette;
+  }
+  return header_.hasAlpha ? eQUORTransparencyAlpha : eQUORTransparencyNone;
+}
+
+bool PngDecoder::SetNativeMaxTileBufferSize(uint64_t bytes) {
+  if (Resamples()) return false;
+  const uint32_t height = header_.layout.size.height;
+  const uint64_t rows = bytes == kUnlimitedBudget ? height : bytes / header_.layout.rowBytes;
+  Require(rows <= UINT32_MAX, eQUORErrorNotSupported);
+
+  // Every pass of an interlaced image goes through all of its rows.
+  const bool suffices = rows >= (header_.interlaced ? height : 1);
+  rowsPerBand_ = suffices ? std::min(static_cast<uint32_t>(rows), height) : kAllRows;
+  return suffices;
+}
+
+TileInfoPair PngDecoder::GetTileInfo() {
+  return {.size = {Header().layout.size.width, rowsPerBand_}, .origin = {0, nextRow_}};
+}
+
+bool PngDecoder::DecodeNextTile() {
+  rowsPerBand_ = std::min(rowsPerBand_, RowsLeft());
+  return RowsLeft() > 0;
+}
+
+uint32_t PngDecoder::PaletteComponents() {
+  return GetPaletteTransparencyType() == eQUORTransparencyAlpha ? 4 : 3;
+}
+
+PaletteInfo PngDecoder::GetPaletteInfo() {
+  Require(HasPalettedComponent(), eQUORErrorNoPalette);
+  const auto entryCount = static_cast<uint32_t>(header_.palette.size() / PaletteComponents());
+  return DescribePalette(header_.palette.data(), entryCount, PaletteComponents());
+}
+
+uint32_t PngDecoder::GetPaletteColorInfo(uint32_t index) {
+  return CheckedIndex(index, PaletteComponents());
+}
+
+QUORTransparencyType PngDecoder::GetPaletteTransparencyType() {
+  return HasPalettedComponent() && header_.hasTransparencyChunk ? eQUORTransparencyAlpha
+                                                                : eQUORTransparencyNone;
+}
+
+std::optional<uint32_t> PngDecoder::GetMetaDataIntegerValue(QUORFormatType format, uint32_t key) {
+  Require(format == eQUORFormatPNG, eQUORErrorInvalidArgument);
+  switch (key) {
+    case eQUORPngKeyBackground:
+      return Header().background;
+    case eQUORPngKeyInterlaced:
+      return Header().interlaced;
+    case eQUORPngKeyPrivateChunkCount:
+      return static_cast<uint32_t>(Chunks().PrivateChunks().Entries().size());
+    default:
+      ThrowQUORError(eQUORErrorInvalidArgument);
+  }
+}
+
+bool PngDecoder::HasPrivateChunk(QUORFormatType format, uint32_t index) {
+  return format == eQUORFormatPNG && index < Chunks().PrivateChunks().Entries().size();
+}
+
+std::optional<ByteView> PngDecoder::GetMetaDataBlobAtIndex(QUORFormatType format, uint32_t key,
+                                                           uint32_t index) {
+  if (!HasPrivateChunk(format, index)) return std::nullopt;
+  PrivateChunkReader& chunks = chunks_.PrivateChunks();
+  switch (key) {
+    case eQUORPngKeyChunkPrefix:
+      return chunks.Entries()[index].prefix;
+    case eQUORPngKeyChunkName:
+      return chunks.Entries()[index].name;
+    case eQUORPngKeyChunkBody:
+      return chunks.InflateForHost(index);
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<uint32_t> PngDecoder::GetMetaDataBlobClientBuffer(QUORFormatType format, uint32_t key,
+                                                                uint32_t index,
+                                                                std::span<uint8_t> buffer) {
+  if (key != eQUORPngKeyChunkBody || !HasPrivateChunk(format, index)) return std::nullopt;
+  return chunks_.PrivateChunks().InflateInto(index, buffer);
+}
+
+}  // namespace QUOR::Impl

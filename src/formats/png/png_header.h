@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+
+#include "core/decoder.h"
+#include "formats/png/libpng_context.h"
+
+namespace QUOR::Impl {
+
+// What the chunks before the image data say, and the pixels that the decode options make of them.
+struct PngHeader {
+  uint8_t sourceBitDepth = 0;
+  bool interlaced = false;
+  bool hasTransparencyChunk = false;
+  Bytes palette;  // With an alpha in each entry if there is a transparency chunk.
+  Bytes iccProfile;
+  std::optional<uint32_t> background;  // 0xBBGGRR
+  Resolution resolution = Resolution::Default();
+
+  PixelLayout layout;
+  QUORColorSpace colorSpace = eQUORColorSpaceRGB;
+  bool hasAlpha = false;
+};
+
+// Reads up to the image data, and leaves libpng ready to deliver rows of the header's layout.
+PngHeader ReadPngHeader(LibpngContext& libpng, const DecodeOptions& options);
+
+}  // namespace QUOR::Impl
