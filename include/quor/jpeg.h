@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include "quor/errors.h"
+#include "quor/types.h"
+
 // Decoding
 
 /// Keys of QUORDecodeOptionsSetIntValue. The value 1 switches each on.
@@ -55,3 +58,101 @@ enum QUORJpegFrameType : uint32_t {
   eQUORJpegFrameExtended = 2,
   eQUORJpegFrameProgressive = 3,
 };
+
+// Encoding
+//
+// Set the size (at most 65535 a side) and the colour space: grey, RGB, CMYK or inverted CMYK, with
+// 8 bits a sample. Metadata is written as it is set, so it must come before the pixels; later it
+// gives eQUORErrorWriteFailed, and data too large for its segment eQUORErrorInvalidValue. Only a
+// whole interleaved image is resampled. A failure of the stream is reported as eQUORErrorFailed.
+
+namespace QUOR {
+namespace Impl {
+class JpegEncodeOptions;
+}
+using Impl::JpegEncodeOptions;
+}  // namespace QUOR
+
+/// Every number from 0 to 12 is a level; up to 6, colour is halved in both directions. An unknown
+/// level means the default.
+enum QUORJpegQualityLevel : uint32_t {
+  eQUORJpegQualityCoarsest = 0,
+  eQUORJpegQualityDefault = 8,
+  eQUORJpegQualityFinest = 12,
+  /// Tables measured from the image. Creation gives eQUORErrorNotSupported unless the method is
+  /// eQUORJpegMethodSingleThread.
+  eQUORJpegQualityTunedLow = 401,
+  eQUORJpegQualityTunedMedium = 402,
+  eQUORJpegQualityTunedHigh = 403,
+};
+
+/// Where a sequential file's Huffman tables come from. The first two take only whole images:
+/// QUOREncoderWriteHeader gives eQUORErrorNotImplemented. An unknown method acts as the last.
+enum QUORJpegEncodeMethod : uint32_t {
+  eQUORJpegMethodDefault = 0,        ///< The fast transform.
+  eQUORJpegMethodFastTransform = 1,  ///< From a tenth of the image; on all processors.
+  eQUORJpegMethodSingleThread = 2,   ///< From all of it: the smallest file.
+  eQUORJpegMethodBandTasks = 3,      ///< Built in: the fastest; on all processors.
+};
+
+/// A progressive file always gets the best Huffman tables, on one thread. An unknown mode means the
+/// default.
+enum QUORJpegEncodeMode : uint32_t {
+  eQUORJpegModeDefault = 0,  ///< Baseline.
+  eQUORJpegModeBaseline = 1,
+  eQUORJpegModeExtended = 2,     ///< Sequential, with Huffman tables for each component.
+  eQUORJpegModeProgressive = 3,  ///< In two bands.
+  eQUORJpegModeProgressiveTwoBands = 4,
+  eQUORJpegModeProgressiveRefinedOnce = 5,  ///< Two bands, then the last bit of each coefficient.
+  eQUORJpegModeProgressiveFourBands = 6,
+  eQUORJpegModeProgressiveRefinedTwice = 7,
+};
+
+/// The 526 bytes of custom tables. A decoder's blob eQUORJpegBlobTables begins with them.
+struct QUORJpegQuantization {
+  uint16_t tables[4][64];         ///< In zigzag order; 1 to 255.
+  uint8_t horizontalSampling[4];  ///< By component; 1 or 2.
+  uint8_t verticalSampling[4];
+  uint8_t tableSelector[4];
+  uint8_t componentCount;  ///< Only so many tables, factors and selectors are read.
+  uint8_t unused;
+};
+
+QUOR_API QUORError QUORLibCreateJpegEncodeOptions(QUOR::LibraryInstance* instance,
+                                                  QUOR::JpegEncodeOptions** options);
+QUOR_API void QUORLibDestroyJpegEncodeOptions(QUOR::JpegEncodeOptions* options);
+
+/// A QUORPackingType. Planar pixels come in a buffer for each component, all laid out alike.
+QUOR_API QUORError QUORJpegEncodeOptionsSetPackingType(QUOR::JpegEncodeOptions* options,
+                                                       uint32_t packing);
+
+// Four ways to choose the quality, of which the last one called holds.
+
+/// A QUORJpegQualityLevel.
+QUOR_API QUORError QUORJpegEncodeOptionsSetQualityLevel(QUOR::JpegEncodeOptions* options,
+                                                        uint32_t level);
+/// Copies a QUORJpegQuantization, which need not be aligned. If it does not suit the image, the
+/// write gives eQUORErrorInvalidArgument.
+QUOR_API QUORError QUORJpegEncodeOptionsSetCustomQuality(QUOR::JpegEncodeOptions* options,
+                                                         const void* block);
+/// 0 to 10, the finest.
+QUOR_API QUORError QUORJpegEncodeOptionsSetVXQuality(QUOR::JpegEncodeOptions* options,
+                                                     uint8_t level);
+/// 0 to 100, the finest. A higher level is refused when the encoder is created.
+QUOR_API QUORError QUORJpegEncodeOptionsSetPost4NetQuality(QUOR::JpegEncodeOptions* options,
+                                                           uint8_t level);
+
+/// A QUORJpegEncodeMethod.
+QUOR_API QUORError QUORJpegEncodeOptionsSetEncodeMethod(QUOR::JpegEncodeOptions* options,
+                                                        uint32_t method);
+/// A QUORJpegEncodeMode.
+QUOR_API QUORError QUORJpegEncodeOptionsSetEncodeMode(QUOR::JpegEncodeOptions* options,
+                                                      uint32_t mode);
+/// At levels 0 to 11, drops faint fine detail for a smaller file. The two scales always do.
+QUOR_API QUORError QUORJpegEncodeOptionsSetUseClipping(QUOR::JpegEncodeOptions* options,
+                                                       uint8_t useClipping);
+
+QUOR_API QUORError QUORLibCreateEncoderForJPEG(QUOR::LibraryInstance* instance,
+                                               QUOR::OutputStream* stream,
+                                               QUOR::JpegEncodeOptions* options,
+                                               QUOR::Encoder** encoder);

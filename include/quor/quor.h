@@ -13,5 +13,6 @@
 
 // The formats: their options, keys and encoders.
 #include "quor/gif.h"
+#include "quor/jpeg.h"
 #include "quor/png.h"
 #include "quor/raw.h"

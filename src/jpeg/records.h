@@ -72,6 +72,8 @@ using GXJPEGTask = GXThreading::WorkerTask;
 using GXJPEGTaskScheduler = GXThreading::WorkerFunctionTable;
 
 struct GXJPEGImageDescription {
+  bool operator==(const GXJPEGImageDescription&) const = default;
+
   uint16_t width;
   uint16_t height;
   uint8_t componentCount;

@@ -140,6 +140,10 @@ JCOEF* BlockRow(Codec& codec, jvirt_barray_ptr blocks, uint32_t y, bool writable
 
 }  // namespace
 
+#define QUOR_QUOTE(words) #words
+#define QUOR_QUOTE_VALUE(macro) QUOR_QUOTE(macro)
+const char* Name() { return "libjpeg-turbo " QUOR_QUOTE_VALUE(LIBJPEG_TURBO_VERSION); }
+
 std::vector<uint8_t> Write(const Pixels& pixels, const WriteOptions& options) {
   Writer writer(pixels.width, pixels.height, pixels.components, options);
   jpeg_start_compress(&writer, TRUE);

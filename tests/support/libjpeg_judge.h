@@ -9,6 +9,9 @@
 
 namespace QUOR::Test::Libjpeg {
 
+// With its version.
+const char* Name();
+
 enum class Space { kDefault, kGrey, kRGB, kYCbCr, kCMYK, kYCCK, kUnknown };
 
 // Interleaved 8-bit samples, in rows without padding.
