@@ -1,6 +1,6 @@
 #include "imaging/palette/color_mixer.h"
 
-#include <algorithm>
+#include "base/lanes.h"
 
 namespace QUOR::Impl {
 namespace {
@@ -73,12 +73,12 @@ void ColorMixer::Mix(std::span<const uint32_t> colors, NearestColorCache& cache)
 
 // Batcher's merge exchange, a sorting network: its steps do not depend on the data.
 void ColorMixer::SortShares() {
-  const auto order = [](int16_t* __restrict low, int16_t* __restrict high) {
-    for (size_t i = 0; i < kBatch; ++i) {
-      const int16_t a = low[i];
-      const int16_t b = high[i];
-      low[i] = std::min(a, b);
-      high[i] = std::max(a, b);
+  const auto order = [](Lane& low, Lane& high) {
+    for (size_t i = 0; i < kBatch; i += Sse2::kBytes / sizeof(int16_t)) {
+      const Sse2::V a = Sse2::Load(&low[i]);
+      const Sse2::V b = Sse2::Load(&high[i]);
+      Sse2::Store(&low[i], Sse2::Min16(a, b));
+      Sse2::Store(&high[i], Sse2::Max16(a, b));
     }
   };
   for (size_t run = 1; run < kShares; run *= 2) {
@@ -86,7 +86,7 @@ void ColorMixer::SortShares() {
       for (size_t first = gap % run; first + gap < kShares; first += 2 * gap) {
         for (size_t i = first; i < first + gap; ++i) {
           const bool sameMerge = (i ^ (i + gap)) < 2 * run;
-          if (sameMerge) order(shares_[i].data(), shares_[i + gap].data());
+          if (sameMerge) order(shares_[i], shares_[i + gap]);
         }
       }
     }

@@ -10,6 +10,9 @@ namespace {
 
 // Enough work to be worth a thread and its cache.
 constexpr uint32_t kPixelsPerBand = 1 << 17;
+// A band is mapped strip by strip, since a pixel's colour recurs below it sooner than along its
+// row, where the cache would have forgotten it. A multiple of the dither pattern's width.
+constexpr size_t kStripWidth = 256;
 
 constexpr uint8_t kBayerMatrix[8][8] = {
     {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
@@ -145,9 +148,13 @@ void MapRows(const uint8_t* pixels, const PixelLayout& layout, uint8_t* indices,
   mappers.reserve(GXThreading::ParallelSlots(bands));
   while (mappers.size() < GXThreading::ParallelSlots(bands)) mappers.emplace_back(arguments...);
   GXThreading::ParallelFor("PaletteMapping", bands, [&](size_t band, size_t slot) {
-    for (size_t y = band * bandRows; y < std::min((band + 1) * bandRows, height); ++y) {
-      mappers[slot].MapRow(ColorRow(pixels, layout, y), static_cast<uint32_t>(y),
-                           {indices + y * width, width});
+    const size_t top = band * bandRows;
+    for (size_t x = 0; x < width; x += kStripWidth) {
+      const uint8_t* strip = pixels + x * layout.BytesPerPixel();
+      for (size_t y = top; y < std::min(top + bandRows, height); ++y) {
+        mappers[slot].MapRow(ColorRow(strip, layout, y), static_cast<uint32_t>(y),
+                             {indices + y * width + x, std::min(kStripWidth, width - x)});
+      }
     }
   });
 }
