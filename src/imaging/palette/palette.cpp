@@ -1,6 +1,7 @@
 #include "imaging/palette/palette.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace QUOR::Impl {
 namespace {
@@ -73,7 +74,7 @@ PaletteRecord Quantize(std::span<const HistogramEntry> entries, uint32_t room,
   centroids.insert(centroids.begin(), {Centroid{0, 0, 0}, Centroid{255, 255, 255}});
   RefinePaletteKMeans(entries, centroids, kFixedCount, distance);
 
-  const auto round = [](float channel) { return static_cast<uint8_t>(channel + 0.5f); };
+  const auto round = [](float channel) { return static_cast<uint8_t>(std::lround(channel)); };
   for (const Centroid& centroid : std::span(centroids).subspan(kFixedCount)) {
     Append(palette, {round(centroid[0]), round(centroid[1]), round(centroid[2])});
   }
