@@ -12,10 +12,10 @@ namespace {
 using namespace Impl;
 
 void Dither(const Test::Image& rgb, uint8_t* indices) {
-  const PixelLayout layout = PixelLayout::Packed(rgb.size, 3);
+  const PixelView image = {PixelLayout::Packed(rgb.size, 3), rgb.bytes.data()};
   ColorHistogram histogram;
-  histogram.AddPixels(rgb.bytes.data(), layout);
-  PaletteDither(rgb.bytes.data(), layout, BuildPalette(histogram), indices);
+  histogram.AddPixels(image);
+  PaletteDither(image, BuildPalette(histogram), indices);
 }
 
 void DitherWithImagequant(const Test::Image& rgba, std::span<uint8_t> indices) {

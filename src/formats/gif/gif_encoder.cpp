@@ -108,17 +108,17 @@ PaletteRecord GifEncoder::MapColors(const PixelView& colors, uint8_t* indices) c
     const PaletteRecord palette = {.colors = table_->colors,
                                    .entryCount = table_->EntryCount(),
                                    .transparentIndex = transparentIndex_};
-    MapPixelsToPalette(colors.pixels, colors.layout, palette, indices);
+    MapPixelsToPalette(colors, palette, indices);
     return palette;
   }
 
   ColorHistogram histogram;
-  histogram.AddPixels(colors.pixels, colors.layout);
+  histogram.AddPixels(colors);
   const PaletteRecord palette = BuildPalette(histogram);
   if (PaletteSizeChooser(histogram) < kMaxPaletteEntries) {
-    MapPixelsToPalette(colors.pixels, colors.layout, palette, indices);
+    MapPixelsToPalette(colors, palette, indices);
   } else {
-    PaletteDither(colors.pixels, colors.layout, palette, indices);
+    PaletteDither(colors, palette, indices);
   }
   return palette;
 }

@@ -24,27 +24,27 @@ IndexedImage WithTransparentEntryFirst(PaletteRecord palette, QUORDimension size
 }
 
 std::optional<IndexedImage> IndexExactly(const PixelView& image) {
-  const std::optional<PaletteRecord> palette = BuildExactPalette(image.pixels, image.layout);
+  const std::optional<PaletteRecord> palette = BuildExactPalette(image);
   if (!palette) return std::nullopt;
   IndexedImage indexed = WithTransparentEntryFirst(*palette, image.layout.size);
-  MapPixelsToPalette(image.pixels, image.layout, indexed.palette, indexed.indices.data());
+  MapPixelsToPalette(image, indexed.palette, indexed.indices.data());
   return indexed;
 }
 
 IndexedImage Quantize(const PixelView& image, const PngEncodeOptions& options) {
   ColorHistogram histogram;
-  histogram.AddPixels(image.pixels, image.layout);
+  histogram.AddPixels(image);
   const bool weighted = options.technique == eQUORPngPalettizationWeighted;
   const PaletteRecord palette = BuildPalette(
       histogram, options.maxColors, weighted ? ColorDistance::kWeighted : ColorDistance::kPlain);
   IndexedImage indexed = WithTransparentEntryFirst(palette, image.layout.size);
-  PaletteDither(image.pixels, image.layout, indexed.palette, indexed.indices.data());
+  PaletteDither(image, indexed.palette, indexed.indices.data());
   return indexed;
 }
 
 void ReadRowForLibImageQuant(liq_color* row, int y, int width, void* context) {
   const auto& image = *static_cast<const PixelView*>(context);
-  const ColorRow source(image.pixels, image.layout, y);
+  const ColorRow source(image, y);
   for (int x = 0; x < width; ++x) {
     const Rgb color = UnpackColor(source.Color(x));
     row[x] = {color[0], color[1], color[2], source.Alpha(x)};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -44,11 +45,12 @@ struct PaletteRecord {
 // fourth component.
 class ColorRow {
  public:
-  ColorRow(const uint8_t* pixels, const PixelLayout& layout, size_t y)
-      : row_(pixels + y * layout.rowBytes),
-        step_(layout.BytesPerPixel()),
-        order_{layout.order[0], layout.order[1], layout.order[2], layout.order[3]},
-        hasAlpha_(HasAlpha(layout)) {}
+  ColorRow(const PixelView& image, uint32_t y, size_t firstColumn = 0)
+      : row_(image.Row(y) + firstColumn * image.layout.BytesPerPixel()),
+        step_(image.layout.BytesPerPixel()),
+        hasAlpha_(HasAlpha(image.layout)) {
+    std::copy_n(image.layout.order.begin(), order_.size(), order_.begin());
+  }
 
   static bool HasAlpha(const PixelLayout& layout) { return layout.componentCount > 3; }
 
@@ -61,7 +63,7 @@ class ColorRow {
 
   const uint8_t* row_;
   size_t step_;
-  uint32_t order_[4];
+  std::array<uint32_t, 4> order_;
   bool hasAlpha_;
 };
 

@@ -18,12 +18,12 @@ constexpr uint32_t kSlotCount = 1 << kSlotBits;
 
 ColorHistogram::ColorHistogram() : slots_(Buffer<Slot>::Zeroed(kSlotCount)) {}
 
-void ColorHistogram::AddPixels(const uint8_t* pixels, const PixelLayout& layout) {
-  hasAlpha_ |= ColorRow::HasAlpha(layout);
+void ColorHistogram::AddPixels(const PixelView& image) {
+  hasAlpha_ |= ColorRow::HasAlpha(image.layout);
   uint32_t mask = KeyMask();
-  for (uint32_t y = 0; y < layout.size.height; ++y) {
-    const ColorRow row(pixels, layout, y);
-    for (uint32_t x = 0; x < layout.size.width; ++x) {
+  for (uint32_t y = 0; y < image.layout.size.height; ++y) {
+    const ColorRow row(image, y);
+    for (uint32_t x = 0; x < image.layout.size.width; ++x) {
       if (!row.IsVisible(x)) continue;
       const uint32_t key = row.Color(x) << 8 | kOpaque;
       while (!Add(key & mask, 1)) {
@@ -34,11 +34,11 @@ void ColorHistogram::AddPixels(const uint8_t* pixels, const PixelLayout& layout)
   }
 }
 
-bool ColorHistogram::AddPixelsKeepingAlpha(const uint8_t* pixels, const PixelLayout& layout) {
-  hasAlpha_ |= ColorRow::HasAlpha(layout);
-  for (uint32_t y = 0; y < layout.size.height; ++y) {
-    const ColorRow row(pixels, layout, y);
-    for (uint32_t x = 0; x < layout.size.width; ++x) {
+bool ColorHistogram::AddPixelsKeepingAlpha(const PixelView& image) {
+  hasAlpha_ |= ColorRow::HasAlpha(image.layout);
+  for (uint32_t y = 0; y < image.layout.size.height; ++y) {
+    const ColorRow row(image, y);
+    for (uint32_t x = 0; x < image.layout.size.width; ++x) {
       if (!Add(row.Color(x) << 8 | row.Alpha(x), 1)) return false;
     }
   }

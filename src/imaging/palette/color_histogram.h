@@ -18,9 +18,9 @@ class ColorHistogram {
   ColorHistogram();
 
   // Counts the visible pixels, as opaque.
-  void AddPixels(const uint8_t* pixels, const PixelLayout& layout);
+  void AddPixels(const PixelView& image);
   // Counts all pixels, each alpha apart, and gives up rather than lose precision.
-  [[nodiscard]] bool AddPixelsKeepingAlpha(const uint8_t* pixels, const PixelLayout& layout);
+  [[nodiscard]] bool AddPixelsKeepingAlpha(const PixelView& image);
 
   // Whether some of the pixels came with an alpha component.
   bool HasAlpha() const { return hasAlpha_; }

@@ -135,24 +135,21 @@ class DitheringMapper {
 
 // Maps the rows band by band. Every thread has its own Mapper, made from `arguments`.
 template <class Mapper, class... Arguments>
-void MapRows(const uint8_t* pixels, const PixelLayout& layout, uint8_t* indices,
-             MappingThreads threads, const Arguments&... arguments) {
-  if (IsEmpty(layout.size)) return;
-  const size_t width = layout.size.width;
-  const size_t height = layout.size.height;
-  const size_t bandRows =
-      threads == MappingThreads::kPool ? CeilDivide<size_t>(kPixelsPerBand, width) : height;
+void MapRows(const PixelView& image, uint8_t* indices, const Arguments&... arguments) {
+  if (IsEmpty(image.layout.size)) return;
+  const size_t width = image.layout.size.width;
+  const size_t height = image.layout.size.height;
+  const size_t bandRows = CeilDivide<size_t>(kPixelsPerBand, width);
   const size_t bands = CeilDivide(height, bandRows);
 
   Vector<Mapper> mappers;
   mappers.reserve(GXThreading::ParallelSlots(bands));
   while (mappers.size() < GXThreading::ParallelSlots(bands)) mappers.emplace_back(arguments...);
   GXThreading::ParallelFor("PaletteMapping", bands, [&](size_t band, size_t slot) {
-    const size_t top = band * bandRows;
+    const auto top = static_cast<uint32_t>(band * bandRows);
     for (size_t x = 0; x < width; x += kStripWidth) {
-      const uint8_t* strip = pixels + x * layout.BytesPerPixel();
-      for (size_t y = top; y < std::min(top + bandRows, height); ++y) {
-        mappers[slot].MapRow(ColorRow(strip, layout, y), static_cast<uint32_t>(y),
+      for (uint32_t y = top; y < std::min(top + bandRows, height); ++y) {
+        mappers[slot].MapRow(ColorRow(image, y, x), y,
                              {indices + y * width + x, std::min(kStripWidth, width - x)});
       }
     }
@@ -161,18 +158,16 @@ void MapRows(const uint8_t* pixels, const PixelLayout& layout, uint8_t* indices,
 
 }  // namespace
 
-void MapPixelsToPalette(const uint8_t* pixels, const PixelLayout& layout,
-                        const PaletteRecord& palette, uint8_t* indices, MappingThreads threads) {
+void MapPixelsToPalette(const PixelView& image, const PaletteRecord& palette, uint8_t* indices) {
   if (palette.alphaCount > 0) {
-    MapRows<AlphaTableMapper>(pixels, layout, indices, threads, palette);
+    MapRows<AlphaTableMapper>(image, indices, palette);
   } else {
-    MapRows<NearestMapper>(pixels, layout, indices, threads, palette, ColorLookupTable(palette));
+    MapRows<NearestMapper>(image, indices, palette, ColorLookupTable(palette));
   }
 }
 
-void PaletteDither(const uint8_t* pixels, const PixelLayout& layout, const PaletteRecord& palette,
-                   uint8_t* indices, MappingThreads threads) {
-  MapRows<DitheringMapper>(pixels, layout, indices, threads, palette, ColorLookupTable(palette));
+void PaletteDither(const PixelView& image, const PaletteRecord& palette, uint8_t* indices) {
+  MapRows<DitheringMapper>(image, indices, palette, ColorLookupTable(palette));
 }
 
 }  // namespace QUOR::Impl

@@ -7,15 +7,10 @@
 
 namespace QUOR::Impl {
 
-enum class MappingThreads { kCallerOnly, kPool };
-
 // Picks the nearest entry. If the palette has an alpha table, alpha counts as a fourth channel.
-void MapPixelsToPalette(const uint8_t* pixels, const PixelLayout& layout,
-                        const PaletteRecord& palette, uint8_t* indices,
-                        MappingThreads threads = MappingThreads::kPool);
+void MapPixelsToPalette(const PixelView& image, const PaletteRecord& palette, uint8_t* indices);
 
 // Renders each colour that the palette lacks as an ordered 8 x 8 pattern of entries near it.
-void PaletteDither(const uint8_t* pixels, const PixelLayout& layout, const PaletteRecord& palette,
-                   uint8_t* indices, MappingThreads threads = MappingThreads::kPool);
+void PaletteDither(const PixelView& image, const PaletteRecord& palette, uint8_t* indices);
 
 }  // namespace QUOR::Impl

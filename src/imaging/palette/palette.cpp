@@ -97,9 +97,9 @@ PaletteRecord BuildPalette(const ColorHistogram& histogram, uint32_t maxColors,
   return *palette;
 }
 
-std::optional<PaletteRecord> BuildExactPalette(const uint8_t* pixels, const PixelLayout& layout) {
+std::optional<PaletteRecord> BuildExactPalette(const PixelView& image) {
   ColorHistogram histogram;
-  if (!histogram.AddPixelsKeepingAlpha(pixels, layout)) return std::nullopt;
+  if (!histogram.AddPixelsKeepingAlpha(image)) return std::nullopt;
   std::optional<PaletteRecord> palette = ListColors(histogram.Entries(), kMaxPaletteEntries);
   if (!palette || !histogram.HasAlpha()) return palette;
 

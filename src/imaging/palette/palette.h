@@ -15,7 +15,7 @@ PaletteRecord BuildPalette(const ColorHistogram& histogram, uint32_t maxColors =
 
 // A palette that holds every colour and alpha of the image, if there is one. It has an alpha table
 // only where a transparent index will not do.
-std::optional<PaletteRecord> BuildExactPalette(const uint8_t* pixels, const PixelLayout& layout);
+std::optional<PaletteRecord> BuildExactPalette(const PixelView& image);
 
 // The answer of PaletteSizeChooser when the 256 most frequent colours leave too many pixels out.
 constexpr uint32_t kNoPaletteSizeSuffices = 1000;

@@ -17,28 +17,28 @@ using Rgba = std::array<uint8_t, 4>;
 using Indices = std::vector<uint8_t>;
 
 template <class Pixel>
-PixelLayout LayoutOf(const std::vector<Pixel>& pixels, uint32_t height = 1) {
-  return PixelLayout::Packed({static_cast<uint32_t>(pixels.size() / height), height},
-                             sizeof(Pixel));
+PixelView ViewOf(const std::vector<Pixel>& pixels, uint32_t height = 1) {
+  const auto width = static_cast<uint32_t>(pixels.size() / height);
+  return {PixelLayout::Packed({width, height}, sizeof(Pixel)), pixels[0].data()};
 }
 
 template <class Pixel>
 ColorHistogram HistogramOf(const std::vector<Pixel>& pixels) {
   ColorHistogram histogram;
-  histogram.AddPixels(pixels[0].data(), LayoutOf(pixels));
+  histogram.AddPixels(ViewOf(pixels));
   return histogram;
 }
 
 template <class Pixel>
 std::optional<PaletteRecord> ExactPaletteOf(const std::vector<Pixel>& pixels) {
-  return BuildExactPalette(pixels[0].data(), LayoutOf(pixels));
+  return BuildExactPalette(ViewOf(pixels));
 }
 
 template <class Pixel>
 Indices Apply(decltype(PaletteDither) map, const std::vector<Pixel>& pixels,
               const PaletteRecord& palette, uint32_t height = 1) {
   Indices indices(pixels.size());
-  map(pixels[0].data(), LayoutOf(pixels, height), palette, indices.data(), MappingThreads::kPool);
+  map(ViewOf(pixels, height), palette, indices.data());
   return indices;
 }
 
@@ -218,10 +218,10 @@ TEST(Mapping, ReadsAlphaOnlyFromPixelsThatHaveIt) {
   for (const auto map : {MapPixelsToPalette, PaletteDither}) {
     Indices indices(4);
     layout.componentCount = 4;
-    map(pixels.data(), layout, palette, indices.data(), MappingThreads::kCallerOnly);
+    map({layout, pixels.data()}, palette, indices.data());
     EXPECT_THAT(indices, ElementsAre(3, 2, 0, 2));
     layout.componentCount = 3;
-    map(pixels.data(), layout, palette, indices.data(), MappingThreads::kCallerOnly);
+    map({layout, pixels.data()}, palette, indices.data());
     EXPECT_THAT(indices, ElementsAre(3, 1, 0, 3));
     EXPECT_THAT(Apply<Rgb>(map, {{200, 0, 0}, kWhite}, palette), ElementsAre(3, 1));
   }
