@@ -12,7 +12,12 @@
 #include "quor/types.h"
 
 // The formats: their options, keys and encoders.
+#include "quor/avif.h"
 #include "quor/gif.h"
+#include "quor/heif.h"
 #include "quor/jpeg.h"
+#include "quor/jxr.h"
+#include "quor/pdf.h"
 #include "quor/png.h"
 #include "quor/raw.h"
+#include "quor/webp.h"

@@ -29,4 +29,15 @@ PixelLayout HostLayout::Resolve(QUORDimension size, uint32_t components, uint32_
   return layout;
 }
 
+PixelLayout HostLayout::ResolveStrictly(QUORDimension size, uint32_t bitDepth) const {
+  const uint32_t pixelBytes = bitsPerPixel / 8;
+  Require(!IsEmpty(size) && pixelBytes != 0 &&
+              pixelBytes == uint64_t{componentCount} * bitDepth / 8 &&
+              rowBytes >= uint64_t{size.width} * pixelBytes,
+          eQUORErrorFailed);
+  PixelLayout layout = PixelLayout::Packed(size, componentCount, bitDepth, order);
+  layout.rowBytes = rowBytes;
+  return layout;
+}
+
 }  // namespace QUOR::Impl

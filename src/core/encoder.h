@@ -104,6 +104,9 @@ struct HostLayout {
   // described fewer or more of. Bits per pixel and row bytes of 0 mean no filler and no padding.
   // Throws eQUORErrorInvalidArgument if it would lead outside a pixel or a row.
   PixelLayout Resolve(QUORDimension size, uint32_t components, uint32_t bitDepth) const;
+  // For encoders that insist on a full description: a size, row bytes, and pixels without filler.
+  // Throws eQUORErrorFailed for anything less. The order is passed on unchecked.
+  PixelLayout ResolveStrictly(QUORDimension size, uint32_t bitDepth) const;
 
   uint32_t componentCount = 0;
   uint32_t bitsPerPixel = 0;

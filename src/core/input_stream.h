@@ -40,6 +40,8 @@ class InputStream : public QUORBase {
   bool HasSeek() const { return callbacks_.seek != nullptr; }
   bool HasGetPosition() const { return callbacks_.getPosition != nullptr; }
   uint64_t Tell();
+  // Leaves the stream at its end. Answers 0 if it cannot get there.
+  uint64_t Length() { return Seek(0, eQUORSeekFromEnd) ? Tell() : 0; }
 
  private:
   void* context_;

@@ -45,7 +45,7 @@ void InputOutputStream::Write(const void* data, uint64_t count) {
   if (readCache_.Unread() != 0) {
     // The host has run ahead of us: take it back to where this write belongs.
     Require(callbacks_.getPosition != nullptr, eQUORErrorNoPositionCallback);
-    Require(callbacks_.seek != nullptr, eQUORErrorNoSeekCallback);
+    RequireSeek();
     Seek(static_cast<int64_t>(Tell()), eQUORSeekFromStart);
   }
   OutputStream::Write(data, count);

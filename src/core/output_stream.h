@@ -52,6 +52,8 @@ class InputOutputStream final : public OutputStream {
   uint64_t Read(void* buffer, uint64_t count);
   // Does nothing without a seek callback.
   void Seek(int64_t offset, QUORSeekOrigin origin);
+  // For an encoder whose file would be worthless without the patches.
+  void RequireSeek() const { Require(callbacks_.seek != nullptr, eQUORErrorNoSeekCallback); }
   uint64_t Tell();
 
  private:

@@ -2,8 +2,11 @@
 
 #include <initializer_list>
 
+#include "formats/avif/avif_decoder.h"
 #include "formats/gif/gif_decoder.h"
+#include "formats/heif/heif_decoder.h"
 #include "formats/png/png_decoder.h"
+#include "formats/webp/webp_decoder.h"
 
 namespace QUOR::Impl {
 namespace {
@@ -12,9 +15,7 @@ namespace {
 // JPEG: only a file that fits two signatures can tell, such as one with brands of both AVIF and
 // HEIF.
 const std::initializer_list<const DecoderFormat*> kFormats = {
-    &kPngFormat,
-    &kGifFormat,
-};
+    &kPngFormat, &kGifFormat, &kWebPFormat, &kHEIFFormat, &kAVIFFormat};
 
 }  // namespace
 

@@ -1,0 +1,56 @@
+#pragma once
+
+// The system's HEIF codec.
+
+#include <memory>
+
+#include "base/buffer.h"
+#include "imaging/pixel_layout.h"
+
+struct heif_context;
+struct heif_image;
+struct heif_image_handle;
+
+namespace QUOR::Impl {
+
+struct Libheif;
+
+bool IsNativeHEIFAvailable();
+
+// The rotation that makes a stored image upright.
+struct HEIFOrientation {
+  QUOROrientation turn = eQUOROrientationNone;
+  // The codec carries out what the container asks for; a turn that only EXIF knows it leaves to us.
+  bool byCodec = false;
+};
+
+// The primary image of a file. Data that the system has no codec for gives
+// eQUORErrorCodecNotAvailable, and any other failure of the codec eQUORErrorFailed.
+class NativeHEIFImage {
+ public:
+  // Only where IsNativeHEIFAvailable. The file must outlive the object.
+  explicit NativeHEIFImage(ByteView file);
+
+  // Of what Decode answers with.
+  QUORDimension Size() const;
+  QUORTransparencyType Transparency() const;
+  HEIFOrientation Orientation() const;
+  Bytes ReadICCProfile() const;
+
+  // 8-bit RGB or RGBA, decoded by the first call and kept.
+  PixelView Decode();
+
+ private:
+  template <class T>
+  using Handle = std::unique_ptr<T, void (*)(const T*)>;
+
+  Bytes ReadExif() const;
+
+  const Libheif& heif_;
+  ByteView file_;
+  std::unique_ptr<heif_context, void (*)(heif_context*)> context_;
+  Handle<heif_image_handle> primary_;
+  Handle<heif_image> decoded_;
+};
+
+}  // namespace QUOR::Impl

@@ -1,0 +1,23 @@
+#pragma once
+
+// What libheif does not tell of a file's primary image.
+
+#include "base/buffer.h"
+#include "quor/codes.h"
+
+namespace QUOR::Impl {
+
+struct PrimaryItem {
+  bool exists = false;
+  bool isHevc = false;
+  QUOROrientation rotation = eQUOROrientationNone;
+  bool isMirrored = false;
+};
+
+// Throws eQUORErrorFailed for a box that is cut short.
+PrimaryItem FindPrimaryItem(ByteView file);
+
+// The rotation that an Exif item asks for; none if it is damaged or asks for a mirror image.
+QUOROrientation ReadExifRotation(ByteView item);
+
+}  // namespace QUOR::Impl
