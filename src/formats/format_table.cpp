@@ -5,6 +5,7 @@
 #include "formats/avif/avif_decoder.h"
 #include "formats/gif/gif_decoder.h"
 #include "formats/heif/heif_decoder.h"
+#include "formats/jpeg/jpeg_decoder.h"
 #include "formats/png/png_decoder.h"
 #include "formats/webp/webp_decoder.h"
 
@@ -15,7 +16,8 @@ namespace {
 // JPEG: only a file that fits two signatures can tell, such as one with brands of both AVIF and
 // HEIF.
 const std::initializer_list<const DecoderFormat*> kFormats = {
-    &kPngFormat, &kGifFormat, &kWebPFormat, &kHEIFFormat, &kAVIFFormat};
+    &kPngFormat, &kGifFormat, &kWebPFormat, &kHEIFFormat, &kAVIFFormat, &kJpegFormat,
+};
 
 }  // namespace
 

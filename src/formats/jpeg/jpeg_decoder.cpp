@@ -1,0 +1,261 @@
+#include "formats/jpeg/jpeg_decoder.h"
+
+#include <algorithm>
+
+namespace QUOR::Impl {
+namespace {
+
+constexpr uint32_t kBlockSide = 8;
+
+uint32_t EighthsOf(uint8_t directDecode) {
+  switch (directDecode) {
+    case eQUORDirectDecodeOff:
+    case eQUORDirectDecodeFull:
+      return JpegEngineDecoder::kFullSize;
+    case eQUORDirectDecodeThreeQuarters:
+      return 6;
+    case eQUORDirectDecodeHalf:
+    case eQUORDirectDecodeQuarter:
+    case eQUORDirectDecodeEighth:
+      return JpegEngineDecoder::kFullSize / directDecode;
+    default:
+      ThrowQUORError(eQUORErrorNotSupported);
+  }
+}
+
+QUORDimension McuSize(const JpegTableBlock& tables) {
+  return {kBlockSide * std::ranges::max(tables.quantization.horizontalSampling),
+          kBlockSide * std::ranges::max(tables.quantization.verticalSampling)};
+}
+
+// Whether the fault is the file's, rather than the request's or the machine's.
+bool IsDamage(GXJPEGError status) {
+  return status != eGXJPEGErrorInvalidArgument && status != eGXJPEGErrorUnsupportedLayout &&
+         status != eGXJPEGErrorInsufficientMemory && status != eGXJPEGErrorUnexpected;
+}
+
+}  // namespace
+
+const DecoderFormat kJpegFormat = {.code = eQUORFormatJPEG,
+                                   .signatures = {{{"\xFF\xD8\xFF"}}},
+                                   .createDecoder = MakeDecoder<JpegDecoder>};
+
+JpegDecoder::JpegDecoder(InputStream& stream, DecodeOptions& options)
+    : Decoder(stream, options, eQUORFormatJPEG),
+      isInterleaved_(options.packingType == eQUORPackingInterleaved),
+      wantsCoefficients_(IsSwitchedOn(eQUORJpegDecodeCoefficients)),
+      reversesColors_(options.ReversesColors()),
+      hasAlphaFirst_(options.alphaFirst) {
+  Require(isInterleaved_ || options.packingType == eQUORPackingPlanar,
+          eQUORErrorUnsupportedDecodeOptions);
+  Require(!wantsCoefficients_ || (!isInterleaved_ && targetSize_.method == eQUORResamplingNone),
+          eQUORErrorNotSupported);
+  ReadHeader();
+  ChooseChannels();
+  ChooseSizes();
+  engine_->SetColorFormat(colorFormat_);
+}
+
+bool JpegDecoder::IsSwitchedOn(QUORJpegDecodeKey key) const {
+  return options_.GetIntValue(eQUORFormatJPEG, key) == 1U;
+}
+
+void JpegDecoder::ReadHeader() {
+  const JpegEngineDecoder::Settings settings = {EighthsOf(options_.directDecode),
+                                                wantsCoefficients_};
+  Require(!wantsCoefficients_ || settings.eighths == JpegEngineDecoder::kFullSize,
+          eQUORErrorNotSupported);
+  JpegMetadataReader reader;
+  const GXJPEGMarkerCallbacks markers = reader.Callbacks();
+  engine_.emplace(stream_, settings, &markers);
+  metadata_ = reader.Finish();
+  nativeSize_ = {engine_->Description().width, engine_->Description().height};
+  CheckMaxDimensions();
+}
+
+void JpegDecoder::ChooseChannels() {
+  const GXJPEGImageDescription& image = engine_->Description();
+  const bool addsAlpha = options_.AddsAlpha();
+  const bool forcesRgb = addsAlpha || options_.WantsRGB();
+  const uint32_t colorCount = forcesRgb ? 3 : image.componentCount;
+  colorFormat_ = addsAlpha   ? eGXJPEGColorOpaqueRGB
+                 : forcesRgb ? eGXJPEGColorRGB
+                             : image.colorFormat;
+  channelCount_ = colorCount + addsAlpha;
+  // Coefficients cannot be converted.
+  Require(!wantsCoefficients_ || channelCount_ == image.componentCount, eQUORErrorNotSupported);
+
+  // The engine's first channel is the added alpha.
+  const uint32_t firstColor = addsAlpha && hasAlphaFirst_ ? 1 : 0;
+  if (addsAlpha) channelPositions_[0] = hasAlphaFirst_ ? 0 : colorCount;
+  for (uint32_t c = 0; c < colorCount; ++c) {
+    channelPositions_[c + addsAlpha] = firstColor + (reversesColors_ ? colorCount - 1 - c : c);
+  }
+}
+
+void JpegDecoder::ChooseSizes() {
+  const QUORDimension target = targetSize_.size;
+  const bool hasTarget =
+      isInterleaved_ && targetSize_.method != eQUORResamplingNone && !IsEmpty(target);
+  if (hasTarget && IsSwitchedOn(eQUORJpegDecodeFastReduction) &&
+      nativeSize_.width / kBlockSide >= target.width &&
+      nativeSize_.height / kBlockSide >= target.height) {
+    Require(stream_.SeekTo(0), eQUORErrorReadFailed);
+    engine_.emplace(stream_, JpegEngineDecoder::Settings{.eighths = 1}, nullptr);
+    nativeSize_ = engine_->Size();
+  }
+
+  QUORDimension size = engine_->Size();
+  Require(!IsEmpty(size), eQUORErrorInvalidDimensions);
+  if (!hasTarget) nativeSize_ = size;
+  resamples_ = hasTarget && target != size;
+  if (resamples_) CheckResamplingMethod(targetSize_.method);
+
+  if (wantsCoefficients_) {
+    // Described as rows of bytes, two for each coefficient.
+    const QUORDimension mcu = McuSize(engine_->Tables());
+    size = {2 * RoundUp(size.width, mcu.width), RoundUp(size.height, mcu.height)};
+  }
+  decoded_ = isInterleaved_ ? PixelLayout::Packed(size, channelCount_, 8, channelPositions_)
+                            : PixelLayout::Packed(size, 1);
+  bandRows_ = resamples_ ? target.height : size.height;
+}
+
+PixelLayout JpegDecoder::GetNativePixelPartInfo(uint32_t part) {
+  CheckedIndex(part, GetPackingInfo().partCount);
+  return resamples_ ? decoded_.Resized(targetSize_.size) : decoded_.WithHeight(bandRows_);
+}
+
+void JpegDecoder::FillImagePixelPartBuffers(TargetBuffers buffers) {
+  Require(buffers.size() == GetPackingInfo().partCount, eQUORErrorInvalidArgument);
+  Require(resamples_ ? nextRow_ == 0 : RowsLeft() > 0, eQUORErrorInvalidState);
+  if (!resamples_) return DecodeInto(buffers, bandRows_);
+
+  const uint32_t batch = engine_->BandRows();
+  const DecoderRowSource rows = {
+      .decoder = this, .readInBatches = batch < decoded_.size.height, .batchMultiple = batch};
+  ResampleImage(decoded_, rows, decoded_.Resized(targetSize_.size), buffers.Only(),
+                targetSize_.method);
+  nextRow_ = decoded_.size.height;
+}
+
+void JpegDecoder::ReadRows(uint8_t* rows, uint32_t rowCount) {
+  void* const buffer = rows;
+  DecodeInto({&buffer, 1}, rowCount);
+}
+
+// Rows that the image does not have, or that tolerated damage has cost, are cleared.
+void JpegDecoder::DecodeInto(TargetBuffers buffers, uint32_t rowCount) {
+  GXJPEGPlaneDescriptor planes = {.columnStride = decoded_.BytesPerPixel(),
+                                  .rowStride = static_cast<int64_t>(decoded_.rowBytes),
+                                  .planeCount = static_cast<uint8_t>(channelCount_)};
+  for (uint32_t c = 0; c < channelCount_; ++c) {
+    const uint32_t position = channelPositions_[c];
+    planes.planes[c] = isInterleaved_ ? buffers[0] + position : buffers[position];
+  }
+  uint32_t written = std::min(rowCount, RowsLeft());
+  const uint32_t end = nextRow_ + written;
+  if (const GXJPEGError status = engine_->DecodeRows(planes, written)) {
+    Require(options_.noDecodeErrors && IsDamage(status), MapGXJPEGError(status));
+    written = std::clamp(engine_->FinishedRows(), nextRow_, end) - nextRow_;
+  }
+  nextRow_ = end;
+  for (uint32_t part = 0; part < buffers.size(); ++part) {
+    std::fill(buffers[part] + written * decoded_.rowBytes,
+              buffers[part] + rowCount * decoded_.rowBytes, 0);
+  }
+}
+
+bool JpegDecoder::SetNativeMaxTileBufferSize(uint64_t bytes) {
+  if (resamples_) return false;
+  if (bytes == kUnlimitedBudget) {
+    bandRows_ = RowsLeft() > 0 ? RowsLeft() : decoded_.size.height;
+    return true;
+  }
+  if (RowsLeft() == 0) return false;
+
+  uint32_t rows = std::min(engine_->BandRows(), RowsLeft());
+  int64_t rowBytes = int64_t{engine_->Size().width} * channelCount_;
+  if (wantsCoefficients_) {
+    const QUORDimension mcu = McuSize(engine_->Tables());
+    rows = RoundUp(rows, mcu.height);
+    rowBytes = std::max<int64_t>(2 * RoundUp(engine_->Size().width, 32), decoded_.rowBytes) *
+               channelCount_;
+  }
+  const auto bands = CheckedCast<uint32_t>(static_cast<int64_t>(bytes) / (rowBytes * rows),
+                                           eQUORErrorNotSupported);
+  if (bands == 0) return false;
+  bandRows_ = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{bands} * rows, RowsLeft()));
+  return true;
+}
+
+TileInfoPair JpegDecoder::GetTileInfo() {
+  return {.size = {nativeSize_.width, bandRows_}, .origin = {0, nextRow_}};
+}
+
+bool JpegDecoder::DecodeNextTile() {
+  if (RowsLeft() == 0) return false;
+  if (!resamples_) bandRows_ = std::min(bandRows_, RowsLeft());
+  return true;
+}
+
+ComponentInfo JpegDecoder::GetComponentInfo(uint32_t index) {
+  const bool isAlpha = CheckedIndex(index, channelCount_) == channelPositions_[0] && AddsAlpha();
+  return {8, isAlpha ? eQUORComponentAlpha : eQUORComponentColor};
+}
+
+uint32_t JpegDecoder::GetColorInfo(uint32_t index) {
+  const uint32_t colorCount = channelCount_ - AddsAlpha();
+  const bool isColor = CheckedIndex(index, channelCount_) < colorCount;
+  return reversesColors_ && isColor ? colorCount - 1 - index : index;
+}
+
+QUORColorSpace JpegDecoder::GetColorSpace() {
+  switch (colorFormat_) {
+    case eGXJPEGColorRGB:
+    case eGXJPEGColorOpaqueRGB:
+      return eQUORColorSpaceRGB;
+    case eGXJPEGColorGrey:
+      return eQUORColorSpaceGrey;
+    case eGXJPEGColorCMYK:
+      return eQUORColorSpaceCMYK;
+    default:
+      return eQUORColorSpaceOther;
+  }
+}
+
+QUORTransparencyType JpegDecoder::GetTransparencyType() {
+  return AddsAlpha() ? eQUORTransparencyAlpha : eQUORTransparencyNone;
+}
+
+PackingInfo JpegDecoder::GetPackingInfo() {
+  return isInterleaved_ ? kOneInterleavedPart : PackingInfo{eQUORPackingPlanar, channelCount_};
+}
+
+Resolution JpegDecoder::GetImageResolution() {
+  return metadata_.resolution.value_or(Resolution::Default());
+}
+
+std::optional<uint32_t> JpegDecoder::GetMetaDataIntegerValue(QUORFormatType format, uint32_t key) {
+  if (format != eQUORFormatJPEG) return std::nullopt;
+  switch (key) {
+    case eQUORJpegValueUntransformed:
+      return metadata_.isUntransformed;
+    case eQUORJpegValueFrameType:
+      return engine_->Tables().frameType;
+    case eQUORJpegValueSubsampled:
+      return McuSize(engine_->Tables()) != QUORDimension(kBlockSide, kBlockSide);
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<ByteView> JpegDecoder::GetMetaDataBlob(QUORFormatType format, uint32_t key) {
+  Require(format == eQUORFormatJPEG && key <= eQUORJpegBlobHuffman, eQUORErrorInvalidArgument);
+  const ByteView block(reinterpret_cast<const uint8_t*>(&engine_->Tables()),
+                       sizeof(JpegTableBlock));
+  if (key != eQUORJpegBlobHuffman) return block;
+  return block.subspan(offsetof(JpegTableBlock, dc), 2 * sizeof(GXJPEGHuffmanInfo));
+}
+
+}  // namespace QUOR::Impl

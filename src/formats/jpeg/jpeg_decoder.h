@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/decoder_factory.h"
+#include "formats/jpeg/engine_decoder.h"
+#include "formats/jpeg/metadata_reader.h"
+#include "quor/jpeg.h"
+
+namespace QUOR::Impl {
+
+extern const DecoderFormat kJpegFormat;
+
+class JpegDecoder final : public Decoder, private RowSource {
+ public:
+  JpegDecoder(InputStream& stream, DecodeOptions& options);
+
+  QUORDimension GetNativeImageSize() override { return nativeSize_; }
+  PixelLayout GetNativePixelPartInfo(uint32_t part) override;
+  void FillImagePixelPartBuffers(TargetBuffers buffers) override;
+
+  uint32_t GetComponentCount() override { return channelCount_; }
+  uint32_t GetCommonColorBitDepth() override { return 8; }
+  uint8_t GetSourceBitDepth() override { return engine_->Precision(); }
+  ComponentInfo GetComponentInfo(uint32_t index) override;
+  uint32_t GetColorInfo(uint32_t index) override;
+  QUORColorSpace GetColorSpace() override;
+  QUORTransparencyType GetTransparencyType() override;
+  PackingInfo GetPackingInfo() override;
+  Resolution GetImageResolution() override;
+  bool GetDirectDecode(QUORFormatType /*format*/) override { return engine_->CanDecodeDirect(); }
+  uint32_t GetPaletteColorInfo(uint32_t /*index*/) override { return eQUORNoIndex; }
+
+  bool SetNativeMaxTileBufferSize(uint64_t bytes) override;
+  TileInfoPair GetTileInfo() override;
+  bool DecodeNextTile() override;
+
+  ByteView GetICCProfile() override { return metadata_.icc; }
+  ByteView GetXMPData() override { return metadata_.xmp; }
+  ByteView GetIPTCData() override { return metadata_.iptc; }
+  ByteView GetEXIF_1_Data() override { return metadata_.exif; }
+  std::optional<uint32_t> GetMetaDataIntegerValue(QUORFormatType format, uint32_t key) override;
+  std::optional<ByteView> GetMetaDataBlob(QUORFormatType format, uint32_t key) override;
+
+ private:
+  bool IsSwitchedOn(QUORJpegDecodeKey key) const;
+  void ReadHeader();
+  void ChooseChannels();
+  void ChooseSizes();
+  bool AddsAlpha() const { return colorFormat_ == eGXJPEGColorOpaqueRGB; }
+  uint32_t RowsLeft() const { return decoded_.size.height - nextRow_; }
+
+  void ReadRows(uint8_t* rows, uint32_t rowCount) override;
+  void DecodeInto(TargetBuffers buffers, uint32_t rowCount);
+
+  const bool isInterleaved_;
+  const bool wantsCoefficients_;
+  const bool reversesColors_;
+  const bool hasAlphaFirst_;
+  std::optional<JpegEngineDecoder> engine_;
+  JpegMetadata metadata_;
+
+  GXJPEGColorFormat colorFormat_ = eGXJPEGColorAutomatic;
+  uint32_t channelCount_ = 0;
+  // For each of the engine's channels, its place in the pixel or the number of its plane.
+  ComponentOrder channelPositions_ = kNaturalOrder;
+
+  QUORDimension nativeSize_;
+  PixelLayout decoded_;  // One whole part, as the engine writes it.
+  bool resamples_ = false;
+  uint32_t bandRows_ = 0;  // What the next fill delivers.
+  uint32_t nextRow_ = 0;   // Of the decoded image.
+};
+
+}  // namespace QUOR::Impl

@@ -1,0 +1,37 @@
+#pragma once
+
+// Cubic convolution for reducing, with the kernel widened by the ratio.
+
+#include "jpeg/allocator.h"
+
+namespace GXJPEG::Impl {
+
+// The source samples that make one output sample.
+struct ResampleWeight {
+  uint32_t End() const { return first + count; }
+
+  const int16_t* coefficients;  // In units of 1 / 16384.
+  uint32_t first;
+  uint32_t count;
+};
+
+// The weights of one direction. Neither end of a window ever moves backwards.
+class BicubicWeights {
+ public:
+  // Equal lengths copy, whatever the ratio.
+  BicubicWeights(uint32_t sourceLength, uint32_t targetLength, double ratio);
+
+  const ResampleWeight& operator[](size_t position) const { return weights_[position]; }
+  size_t size() const { return weights_.size(); }
+
+ private:
+  Array<ResampleWeight> weights_;
+  Array<int16_t> coefficients_;
+};
+
+// Makes one row of `width` samples from the weight's rows, of which `first` is the first.
+void ResampleColumns(const uint8_t* first, size_t stride, const ResampleWeight& weight,
+                     uint8_t* out, size_t width);
+void ResampleRow(const uint8_t* in, const BicubicWeights& weights, uint8_t* out, size_t step);
+
+}  // namespace GXJPEG::Impl

@@ -1,0 +1,101 @@
+#pragma once
+
+// What the marker segments say, as plain data that has been checked once.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "jpeg/records.h"
+#include "jpeg/syntax.h"
+
+namespace GXJPEG::Impl {
+
+constexpr int kTableCount = 4;
+constexpr int kMaxSampling = 4;
+constexpr int kMaxCodeLength = 16;
+constexpr int kMaxValueBits = 11;
+
+// Quantised coefficients in row-major order.
+struct Block {
+  int16_t values[kBlockSize];
+};
+
+// In memory an MCU row holds one component after the other, each as `v` lines of blocks.
+struct Component {
+  uint8_t id = 0;
+  uint8_t h = 0;
+  uint8_t v = 0;
+  uint8_t quantTable = 0;
+  uint32_t firstBlock = 0;
+  uint32_t blocksPerLine = 0;
+};
+
+struct Frame {
+  std::span<const Component> Components() const { return {components.data(), componentCount}; }
+  bool IsProgressive() const { return type == eGXJPEGFrameProgressive; }
+  uint32_t McuWidth() const { return kBlockSide * maxH; }
+  uint32_t McuHeight() const { return kBlockSide * maxV; }
+
+  GXJPEGFrameType type = eGXJPEGFrameNone;
+  uint8_t precision = 0;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t componentCount = 0;
+  std::array<Component, kMaxComponents> components;
+  uint32_t maxH = 1;
+  uint32_t maxV = 1;
+  uint32_t mcusAcross = 0;
+  uint32_t mcusDown = 0;
+  uint32_t blocksPerMcuRow = 0;
+};
+
+struct ScanComponent {
+  uint8_t index = 0;  // In the frame.
+  uint8_t dcTable = 0;
+  uint8_t acTable = 0;
+};
+
+struct Scan {
+  std::span<const ScanComponent> Components() const { return {components.data(), componentCount}; }
+
+  uint32_t componentCount = 0;
+  std::array<ScanComponent, kMaxComponents> components;
+  uint32_t ss = 0;  // The first and the last zigzag position of a progressive scan.
+  uint32_t se = 0;
+  uint32_t ah = 0;  // Not 0 in a refinement.
+  uint32_t al = 0;  // The lowest bit that is coded.
+};
+
+using QuantTable = std::array<uint16_t, kBlockSize>;  // In zigzag order.
+
+// As the segment gives it. A table that was never defined has no codes.
+struct HuffmanDefinition {
+  std::array<uint8_t, kMaxCodeLength> counts = {};
+  std::array<uint8_t, 256> symbols = {};
+};
+
+// What may change from scan to scan.
+struct Tables {
+  std::array<std::optional<QuantTable>, kTableCount> quant;
+  std::array<HuffmanDefinition, kTableCount> dc;
+  std::array<HuffmanDefinition, kTableCount> ac;
+  bool hasHuffman = false;
+  uint32_t restartInterval = 0;
+};
+
+// What the APP14 segment says of the components.
+enum class ColorTransform { kUnknown, kNone, kYCbCr };
+
+struct Header {
+  Frame frame;
+  Scan scan;
+  Tables tables;
+  ColorTransform transform = ColorTransform::kUnknown;
+  // For each component, the table that was in force at its first scan. A later DQT may give the
+  // same number to the table of another.
+  std::array<std::optional<QuantTable>, kMaxComponents> quantizers;
+};
+
+}  // namespace GXJPEG::Impl

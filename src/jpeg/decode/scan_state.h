@@ -1,0 +1,44 @@
+#pragma once
+
+#include "jpeg/decode/entropy_reader.h"
+#include "jpeg/decode/scan_plan.h"
+#include "jpeg/decode/warnings.h"
+
+namespace GXJPEG::Impl {
+
+// What the block decoders carry from one run of MCUs to the next.
+struct ScanState {
+  ScanState(const ScanPlan& scanPlan, JPEGStreamReader& stream, Warnings& warningPolicy)
+      : plan(scanPlan), warnings(warningPolicy), reader(stream) {
+    BeginInterval();
+  }
+
+  void BeginInterval();
+  // Fails the block, unless the warning is tolerated.
+  [[gnu::cold]] void OnBadAcCode();
+  // Ends a sequential scan. Without restarts all causes have the same code.
+  [[noreturn, gnu::cold]] void FailBlock(GXJPEGError cause) const;
+  // Whether the scan's data has run out. An interval that is merely too short has not.
+  bool HasRunDry() const;
+
+  const ScanPlan& plan;
+  Warnings& warnings;
+  uint32_t mcusToRestart;  // Never reaches 0 in a scan without restarts.
+  uint32_t endOfBandRun;
+  int32_t predictors[kMaxComponents];
+  EntropyReader reader;
+};
+
+// MCUs that lie in one line and one restart interval.
+struct McuRun {
+  Block* line;
+  // In a progressive scan, beside each block of the line: a bit for each zigzag position at which
+  // it has an AC coefficient.
+  uint64_t* nonzero;
+  uint32_t first;
+  uint32_t end;
+};
+
+using BlockDecoder = void (*)(ScanState& state, McuRun run);
+
+}  // namespace GXJPEG::Impl
