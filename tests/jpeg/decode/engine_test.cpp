@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine_decoding.h"
+#include "formats/jpeg/engine.h"
+#include "jpeg/syntax.h"
+#include "platform/processor.h"
+#include "support/test_allocator.h"
+
+namespace QUOR::Test {
+namespace {
+
+using namespace GXJPEG::Impl;
+
+// Large enough for the engine to use several threads.
+const Image& Picture() {
+  static const Image image = SmoothImage({811, 203}, 3);
+  return image;
+}
+
+const Libjpeg::WriteOptions kLayouts[] = {
+    {.sampling = kSampling420},
+    {.sampling = kSampling420, .restartRows = 1},
+    {.restartInterval = 17},
+    {.restartInterval = 5},
+    {.sampling = kSampling420, .progressive = true},
+    {.sampling = {{2, 1}}, .scans = {{{0}}, {{1}}, {{2}}}},
+};
+
+TEST(Engine, OutputDependsOnNeitherThreadsNorBandsNorInstructions) {
+  for (const Libjpeg::WriteOptions& layout : kLayouts) {
+    SCOPED_TRACE(&layout - kLayouts);
+    const ByteVector file = MakeJpeg(Picture(), layout);
+    const auto decode = [&](EngineSettings settings) {
+      settings.filter = eGXJPEGUpsampleSmooth;
+      return EngineDecode(file, settings).bytes;
+    };
+    const ByteVector expected = decode({.threadCount = 1});
+    for (const uint32_t threads : {0, 3, 100}) EXPECT_EQ(decode({.threadCount = threads}), expected);
+    EXPECT_EQ(decode({.parallelHuffman = false}), expected);
+    EXPECT_EQ(decode({.workers = GXThreading::WorkerKind::kInline}), expected);
+    EXPECT_EQ(EngineDecoding(file, {.filter = eGXJPEGUpsampleSmooth}).DecodeInBands().bytes, expected);
+    const Impl::BaselineInstructionsOnly sse2;
+    EXPECT_EQ(decode({}), expected);
+  }
+}
+
+TEST(Engine, BandIsAnMcuRowForEachThreadThatCanDecodeOne) {
+  const uint16_t expected[] = {16, 64, 32, 8, 203, 203};
+  for (size_t i = 0; i < std::size(kLayouts); ++i) {
+    EXPECT_EQ(EngineDecoding(MakeJpeg(Picture(), kLayouts[i])).NextBand().rows, expected[i]) << i;
+  }
+}
+
+TEST(Engine, WritesOnlyTheSamplesThatThePlanesDescribe) {
+  const ByteVector file = MakeJpeg(SmoothImage({70, 21}, 3), {.sampling = kSampling420});
+  const Image expected = EngineDecode(file).Rearranged({3, 0, 1}, 4, 5);
+  Image upsideDown = Image::Blank(expected.size, 3).Rearranged({3, 0, 1}, 4, 5);
+  GXJPEGPlaneDescriptor planes = PlanesOf(upsideDown, 20);
+  planes.rowStride = -planes.rowStride;
+  ASSERT_EQ(GXJPEGDecoderDecodeToBuffer(EngineDecoding(file), eGXJPEGColorRGB, &planes), 0);
+  for (uint32_t y = 0; y < 21; ++y) {
+    EXPECT_TRUE(std::equal(expected.Row(y), expected.Row(y + 1), upsideDown.Row(20 - y))) << y;
+  }
+}
+
+TEST(Engine, GivesEveryFormatThatTheComponentsAllowOnEveryPath) {
+  // By component count, the formats from automatic to native; 3 is not a format.
+  const char* const possible[] = {"+++---++", "-------+", "+++--+++", "++--+-++"};
+  for (uint32_t components = 1; components <= 4; ++components) {
+    const Image image = SmoothImage({40, 16}, components);
+    const ByteVector sequential = MakeJpeg(image);
+    const ByteVector progressive = MakeJpeg(image, {.progressive = true});
+    for (const uint32_t number : {0, 1, 2, 4, 5, 6, 7}) {
+      SCOPED_TRACE(testing::Message() << components << " components, format " << number);
+      const auto format = static_cast<GXJPEGColorFormat>(number);
+      if (possible[components - 1][number] == '-') {
+        EXPECT_EQ(StatusOf(sequential, {.format = format}), eGXJPEGErrorInvalidArgument);
+        continue;
+      }
+      for (const uint16_t divisor : {1, 8}) {
+        const EngineSettings settings = {.parameters = {divisor, divisor}, .format = format};
+        const Image decoded = EngineDecode(sequential, settings);
+        EXPECT_EQ(EngineDecode(progressive, settings).bytes, decoded.bytes);
+        EXPECT_LT(std::ranges::count(decoded.bytes, 0xAB), std::ssize(decoded.bytes) / 4);
+      }
+    }
+  }
+}
+
+TEST(Engine, ReadsTablesFromAnotherStream) {
+  const ByteVector whole = MakeJpeg(SmoothImage({33, 20}, 3));
+  // libjpeg writes SOI, the DQTs, the frame header, the DHTs and the scan.
+  const auto frame = whole.begin() + FindJpegMarker(whole, kSOF0);
+  const auto huffman = whole.begin() + FindJpegMarker(whole, kDHT);
+  const auto scan = whole.begin() + FindJpegMarker(whole, kSOS);
+  ByteVector tables(whole.begin(), frame);
+  tables.insert(tables.end(), huffman, scan);
+  ByteVector image = {0xFF, kSOI};
+  image.insert(image.end(), frame, huffman);
+  image.insert(image.end(), scan, whole.end());
+
+  EXPECT_EQ(StatusOf(image), eGXJPEGErrorScanBeforeQuantTables);
+  for (const uint16_t divisor : {1, 3}) {
+    ByteSpan rest = tables;
+    const GXJPEGInputCallbacks source = ReadFrom(rest);
+    EXPECT_EQ(EngineDecode(image, {.parameters = {divisor, divisor, 0, 0, &source}}).bytes,
+              EngineDecode(whole, {.parameters = {divisor, divisor}}).bytes);
+    rest = ByteSpan(tables).first(40);
+    EXPECT_EQ(StatusOf(image, {.parameters = {1, 1, 0, 0, &source}}), eGXJPEGErrorReadFailed);
+  }
+}
+
+TEST(Engine, KeepsProgressiveCoefficientsInTheCallersBuffer) {
+  for (const Libjpeg::Sampling luma : {Libjpeg::Sampling{1, 1}, {2, 2}, {1, 4}}) {
+    const ByteVector file = MakeJpeg(Picture(), {.sampling = {luma}, .progressive = true});
+    const size_t padded = (810 / (8 * luma.h) + 1) * (202 / (8 * luma.v) + 1) * 64 * luma.h * luma.v;
+    const EngineDecoding decoder(file, {.threadCount = 1, .inPlace = true});
+    Image image = decoder.Allocate();
+    image.bytes.assign(2 * 3 * (8 * 811 + padded), 0xAB);
+    const GXJPEGPlaneDescriptor planes = PlanesOf(image);
+
+    const AllocationWatch watch;
+    ASSERT_EQ(GXJPEGDecoderDecodeToBuffer(decoder, eGXJPEGColorRGB, &planes), 0);
+    EXPECT_LT(watch.PeakBytes(), 2 * padded);
+    EXPECT_EQ(MaxDifference(image, EngineDecode(file)), 0U);
+  }
+  EXPECT_EQ(StatusOf(MakeJpeg(SmoothImage({8, 8}, 2), {.progressive = true}),
+                     {.format = eGXJPEGColorNative, .inPlace = true}),
+            eGXJPEGErrorBadScanHeader);
+}
+
+TEST(Engine, RefusesWhatItCannotDo) {
+  const Image image = SmoothImage({100, 50}, 3);
+  const ByteVector file = MakeJpeg(image);
+  EXPECT_EQ(StatusOf(file, {.mode = eGXJPEGDecodeRefused}), eGXJPEGErrorUnsupportedMode);
+  EXPECT_EQ(StatusOf(MakeJpeg(image, {.sampling = {{2, 1}}}), {.mode = eGXJPEGDecodeHalf}),
+            eGXJPEGErrorUnsupportedLayout);
+  EXPECT_EQ(StatusOf(file, {.parameters = {0, 0, 100, 50}}), eGXJPEGErrorUnexpected);
+  const EngineSettings invalid[] = {{.parameters = {8, 8}, .mode = eGXJPEGDecodeHalf},
+                                    {.parameters = {0, 0, 0, 10}},
+                                    {.parameters = {0, 0, 200, 10}},
+                                    {.parameters = {2, 2}, .format = eGXJPEGColorGrey},
+                                    {.filter = GXJPEGUpsamplingFilter{1}}};
+  for (const EngineSettings& settings : invalid) {
+    EXPECT_EQ(StatusOf(file, settings), eGXJPEGErrorInvalidArgument) << &settings - invalid;
+  }
+}
+
+TEST(Engine, DecodesFromMemoryOnceItHasAScheduler) {
+  Impl::InitializeJpegEngine();
+  const ByteVector file = MakeJpeg(SmoothImage({40, 24}, 3));
+  const GXJPEGMemoryBuffer memory = {file.data(), static_cast<uint32_t>(file.size())};
+  GXJPEGDecodeParameters parameters;
+  ASSERT_EQ(GXJPEGDecoderInitParameters(&parameters), 0);
+  GXJPEGDecoder* decoder = nullptr;
+  EXPECT_EQ(GXJPEGDecoderCreateFromMemoryReduced(&memory, &parameters, 1, nullptr, &decoder, 2, 3),
+            eGXJPEGErrorInvalidArgument);
+  ASSERT_EQ(GXJPEGDecoderCreateFromMemoryReduced(&memory, &parameters, 1, nullptr, &decoder, 2, 2), 0);
+
+  Image image = Image::Blank({20, 12}, 3);
+  GXJPEGPlaneDescriptor planes = PlanesOf(image);
+  planes.rowStride *= 2;
+  const auto decode = [&](uint16_t divisor) {
+    return GXJPEGDecoderDecodeToReducedBuffer(decoder, eGXJPEGColorRGB, &planes, divisor, divisor);
+  };
+  EXPECT_EQ(decode(2), eGXJPEGErrorInvalidTaskScheduler);
+  GXJPEGDecodeOptions options;
+  EXPECT_EQ(GXJPEGDecoderGetOptions(decoder, &options), 0);
+  GXThreading::FillWorkerFunctionTable(&options.scheduler, GXThreading::WorkerKind::kInline);
+  EXPECT_EQ(GXJPEGDecoderSetOptions(decoder, &options), 0);
+  EXPECT_EQ(decode(4), eGXJPEGErrorInvalidArgument);
+  EXPECT_EQ(decode(2), eGXJPEGErrorNone);
+  EXPECT_EQ(image.bytes, EngineDecode(file, {.mode = eGXJPEGDecodeHalf}).bytes);
+  EXPECT_EQ(decode(2), eGXJPEGErrorInvalidArgument);
+  GXJPEGDecoderDestroy(decoder);
+}
+
+// One pass of the scaled decoder's filter, which also transposes.
+Image ReduceRows(const Image& source, uint32_t length, double ratio) {
+  const auto keys = [](double t) {
+    return t < 1 ? (1.25 * t - 2.25) * t * t + 1 : t < 2 ? ((3.75 - 0.75 * t) * t - 6) * t + 3 : 0;
+  };
+  Image result = Image::Blank({length, source.size.width}, source.componentCount);
+  for (uint32_t j = 0; j < length; ++j) {
+    const double centre = (j + 0.5) / length * source.size.height;
+    const int first = std::max<int>(centre - 2 * ratio + 0.5, 0);
+    std::vector<double> weights;
+    double sum = 0;
+    for (int i = first; i < std::min<int>(centre + 2 * ratio + 0.5, source.size.height); ++i) {
+      sum += weights.emplace_back(keys(std::abs(i + 0.5 - centre) / ratio));
+    }
+    for (size_t x = 0; x < source.rowBytes; ++x) {
+      int value = 8192;
+      for (size_t i = 0; i < weights.size(); ++i) {
+        value += static_cast<int>(weights[i] / sum * 16384 + 0.5) * source.Row(first + i)[x];
+      }
+      result.Set(j, x / 3, x % 3, std::clamp(value >> 14, 0, 255));
+    }
+  }
+  return result;
+}
+
+TEST(ScaledDecoder, FiltersColumnsAndThenRows) {
+  struct Case {
+    GXJPEGDecodeParameters parameters;
+    bool simd;
+    QUORDimension size;
+    double horizontalRatio;
+  };
+  const Case cases[] = {{{2, 2}, true, {75, 150}, 2},        {{0, 0, 100, 47}, true, {100, 47}, 2},
+                        {{0, 0, 100, 47}, false, {100, 47}, 1.5}, {{0, 1, 29}, true, {29, 301}, 6},
+                        {{1, 7}, true, {150, 43}, 1},        {{400, 400}, true, {1, 1}, 150}};
+  const Image noise = NoiseImage({150, 301}, 3);
+  for (const bool progressive : {false, true}) {
+    const ByteVector file = MakeJpeg(noise, {.sampling = kSampling420, .progressive = progressive});
+    for (const Case& c : cases) {
+      const Image full = EngineDecode(file, {.simd = c.simd});
+      const Image expected = ReduceRows(ReduceRows(full, c.size.height, 301.0 / c.size.height),
+                                        c.size.width, c.horizontalRatio);
+      const EngineSettings settings = {.parameters = c.parameters, .simd = c.simd};
+      EXPECT_EQ(MaxDifference(EngineDecode(file, settings), expected), 0U) << c.size;
+      EXPECT_EQ(MaxDifference(EngineDecoding(file, settings).DecodeInBands(), expected), 0U);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace QUOR::Test
