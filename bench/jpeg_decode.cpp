@@ -11,8 +11,8 @@ namespace {
 using namespace Test;
 
 // Both sides write into memory that exists already.
-Contestants Decoders(const Image& image, Libjpeg::WriteOptions options, const Configure& configure = {},
-                     uint32_t eighths = 8) {
+Contestants Decoders(const Image& image, Libjpeg::WriteOptions options,
+                     const Configure& configure = {}, uint32_t eighths = 8) {
   options.sampling = kSampling420;
   const auto file = std::make_shared<ByteVector>(MakeJpeg(image, options));
   const auto pixels = std::make_shared<ByteVector>(image.bytes.size());
@@ -26,19 +26,21 @@ Contestants Decoders(const Image& image, Libjpeg::WriteOptions options, const Co
 }
 
 Case Against(const std::string& name, double limit, double limitOnOneCore = 0) {
-  return {"jpeg/decode/" + name, Libjpeg::Version(), limit, limitOnOneCore};
+  return {"jpeg/decode/" + name, Libjpeg::Name(), limit, limitOnOneCore};
 }
 
 const Comparison kRestarts(Against("restarts", 0.30),
                            [] { return Decoders(LargePhotograph(), {.restartRows = 1}); });
 
-const Comparison kPlain(Against("plain", 0.85, 1.3), [] { return Decoders(LargePhotograph(), {}); });
+const Comparison kPlain(Against("plain", 0.85, 1.3),
+                        [] { return Decoders(LargePhotograph(), {}); });
 
 const Comparison kProgressive(Against("progressive", 0.90),
                               [] { return Decoders(LargePhotograph(), {.progressive = true}); });
 
-const Comparison kSmall(Against("256x256", 1.5),
-                        [] { return Decoders(Photograph().Cropped({1100, 700}, {256, 256}), {}); });
+const Comparison kSmall(Against("256x256", 1.5), [] {
+  return Decoders(Photograph().Cropped({1100, 700}, {256, 256}), {});
+});
 
 const Comparison kHalf(Against("half", 0), [] {
   const auto halve = [](DecodeOptions* options) {
@@ -51,7 +53,8 @@ const Comparison kHalf(Against("half", 0), [] {
 const Comparison kToAnEighth({.name = "jpeg/decode/resampled_to_eighth"}, [] {
   const QUORDimension size = LargePhotograph().size;
   Contestants contestants = Decoders(LargePhotograph(), {}, [=](DecodeOptions* options) {
-    QUORDecodeOptionsSetImageResampling(options, eQUORResamplingBicubic, {size.width / 8, size.height / 8});
+    QUORDecodeOptionsSetImageResampling(options, eQUORResamplingBicubic,
+                                        {size.width / 8, size.height / 8});
   });
   contestants.peer = nullptr;
   return contestants;

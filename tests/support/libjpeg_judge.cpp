@@ -36,6 +36,7 @@ struct Writer : jpeg_compress_struct {
   Writer(uint32_t width, uint32_t height, size_t components, const WriteOptions& options) {
     err = jpeg_std_error(&errors);
     errors.error_exit = ThrowMessage;
+    errors.emit_message = ThrowOnWarning;
     jpeg_create_compress(this);
     jpeg_mem_dest(this, &output, &outputSize);
     image_width = width;

@@ -9,8 +9,6 @@
 namespace GXJPEG::Impl {
 namespace {
 
-constexpr uint8_t kSupportedPrecision = 8;
-
 // What the mode alone makes of a block's side.
 constexpr uint32_t BlockSideOf(GXJPEGDecodeMode mode) {
   switch (mode) {
@@ -196,7 +194,7 @@ void JPEGDecoder::CheckRequest(const OutputRequest& request) {
     const int64_t rowBytes = int64_t{frame.mcusAcross} * frame.McuWidth() * sizeof(int16_t);
     Require(request.planes.rowStride >= rowBytes, eGXJPEGErrorInvalidArgument);
   } else {
-    Require(frame.precision == kSupportedPrecision, eGXJPEGErrorUnsupportedLayout);
+    Require(frame.precision == kPixelPrecision, eGXJPEGErrorUnsupportedLayout);
   }
   RequirePlanes(request.planes, CountChannels(request.format, frame.componentCount));
 }

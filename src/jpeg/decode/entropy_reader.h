@@ -35,9 +35,9 @@ class EntropyReader {
   std::optional<uint32_t> ReadRestartMarker();
 
  private:
-  // A block has at most 64 x (16 code + 11 value) bits; the cursor runs up to 8 bytes ahead of the
+  // A block has at most 64 x (16 code + 15 value) bits; the cursor runs up to 8 bytes ahead of the
   // bits that it has used, and loads 8 more.
-  static constexpr size_t kBlockReach = 216 + 8 + 8;
+  static constexpr size_t kBlockReach = 248 + 8 + 8;
   static constexpr size_t kCapacity = 8192;
 
   void BeginInterval();

@@ -15,7 +15,9 @@ namespace GXJPEG::Impl {
 constexpr int kTableCount = 4;
 constexpr int kMaxSampling = 4;
 constexpr int kMaxCodeLength = 16;
-constexpr int kMaxValueBits = 11;
+constexpr int kMaxValueBits = 15;
+// The only one whose pixels are decoded.
+constexpr int kPixelPrecision = 8;
 
 // Quantised coefficients in row-major order.
 struct Block {
@@ -82,6 +84,7 @@ struct Tables {
   std::array<HuffmanDefinition, kTableCount> dc;
   std::array<HuffmanDefinition, kTableCount> ac;
   bool hasHuffman = false;
+  int valueBits = 0;  // The most that any Huffman symbol has asked for.
   uint32_t restartInterval = 0;
 };
 

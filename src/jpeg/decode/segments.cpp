@@ -13,6 +13,7 @@ namespace {
 using QUOR::Impl::CeilDivide;
 
 constexpr uint32_t kMaxBitPosition = 13;
+constexpr int kCoefficientGain = 3;  // The bits that a coded value may have beyond a sample's.
 
 struct Nibbles {
   uint8_t high;
@@ -128,6 +129,9 @@ Scan ParseScanHeader(ByteView segment, const Frame& frame, const Tables& tables)
   Require(frame.type != eGXJPEGFrameNone, eGXJPEGErrorScanBeforeFrame);
   Require(tables.quant != decltype(tables.quant){}, eGXJPEGErrorScanBeforeQuantTables);
   Require(tables.hasHuffman, eGXJPEGErrorScanBeforeHuffmanTables);
+  // Tables may come before the frame header, so only now can they be held against its precision.
+  Require(tables.valueBits <= std::max<int>(frame.precision, kPixelPrecision) + kCoefficientGain,
+          eGXJPEGErrorBadEntropyData);
 
   SegmentReader in(segment, eGXJPEGErrorBadScanHeader);
   Scan scan;
@@ -174,9 +178,8 @@ void ParseHuffmanTables(ByteView segment, Tables& tables) {
     const size_t total = std::accumulate(table.counts.begin(), table.counts.end(), size_t{0});
     Require(total <= table.symbols.size(), eGXJPEGErrorBadHuffmanTable);
     std::ranges::copy(in.Take(total), table.symbols.begin());
-    for (const uint8_t symbol : table.symbols) {
-      Require((symbol & 15) <= kMaxValueBits, eGXJPEGErrorBadEntropyData);
-    }
+    for (const uint8_t symbol : table.symbols)
+      tables.valueBits = std::max(tables.valueBits, symbol & 15);
     (isAc ? tables.ac : tables.dc)[number] = table;
     tables.hasHuffman = true;
   }

@@ -34,10 +34,9 @@ constexpr Multipliers kByShifts = {
     },
     [](int x) { return x + (x >> 4) + ((x + (x >> 4)) >> 8) + (x >> 13) + (x >> 6); }};
 
-constexpr Multipliers kByProducts = {[](int x) { return x + (x * 27146 >> 16); },
-                                     [](int x) { return 2 * x + (x * -9977 >> 16); },
-                                     [](int x) { return (x * 25354 >> 16) - 3 * x; },
-                                     [](int x) { return x + (x * 5400 >> 16); }};
+constexpr Multipliers kByProducts = {
+    [](int x) { return x + (x * 27146 >> 16); }, [](int x) { return 2 * x + (x * -9977 >> 16); },
+    [](int x) { return (x * 25354 >> 16) - 3 * x; }, [](int x) { return x + (x * 5400 >> 16); }};
 
 void Butterfly(int* values, int step, const Multipliers& by) {
   Line d;
@@ -78,7 +77,8 @@ class Plane {
         samples_(frame.components[c].values.size()) {
     for (size_t b = 0; b < samples_.size() / 64; ++b) {
       const int bx = b % (width_ / 8), by = b / (width_ / 8);
-      const auto block = Transform(frame.components[c], bx, by, settings.alternate && settings.simd);
+      const auto block =
+          Transform(frame.components[c], bx, by, settings.alternate && settings.simd);
       for (int n = 0; n < 64; ++n) samples_[(8 * by + n / 8) * width_ + 8 * bx + n % 8] = block[n];
     }
   }
@@ -202,8 +202,8 @@ TEST(Arithmetic, YcckIsExact) {
 TEST(Arithmetic, VectorRuleStartsAnewInEachTileOrMcu) {
   // A quarter of this width is 776 pixels: 48 groups and a half.
   ExpectModel(MakeJpeg(Mixture({3100, 8}, 3)), {}, 776);
-  ExpectModel(MakeJpeg(Mixture({100, 16}, 3), {.sampling = {{3, 1}}, .scans = {{{0}}, {{1, 2}}}}), {},
-              24);
+  ExpectModel(MakeJpeg(Mixture({100, 16}, 3), {.sampling = {{3, 1}}, .scans = {{{0}}, {{1, 2}}}}),
+              {}, 24);
 }
 
 // Where only the frequencies that they keep are present, libjpeg's reduced transforms are ours.
@@ -218,8 +218,8 @@ TEST(Arithmetic, ReducedTransformsMatchTheJudgeOnLowFrequencies) {
         if (n % 8 >= side || n % 64 / 8 >= side) component.values[n] = 0;
       }
     }
-    const Image expected = JudgeJpeg(Libjpeg::Write(frame),
-                                     {.deliverAs = Libjpeg::Space::kYCbCr, .eighths = side});
+    const Image expected =
+        JudgeJpeg(Libjpeg::Write(frame), {.deliverAs = Libjpeg::Space::kYCbCr, .eighths = side});
     const Image ours = EngineDecode(file, {.mode = mode, .format = eGXJPEGColorUnconverted});
     EXPECT_EQ(MaxDifference(ours, expected), 0U) << side;
   }
@@ -227,7 +227,8 @@ TEST(Arithmetic, ReducedTransformsMatchTheJudgeOnLowFrequencies) {
 
 TEST(Arithmetic, PlanarGreyToRgbRoundsHalvesUpInWholeGroups) {
   // With a quantiser of 1, a DC of 4 is exactly half a level above 128.
-  Libjpeg::Component grey = {.blocksAcross = 3, .blocksDown = 1, .values = std::vector<int16_t>(192)};
+  Libjpeg::Component grey = {
+      .blocksAcross = 3, .blocksDown = 1, .values = std::vector<int16_t>(192)};
   grey.quantizers.fill(1);
   grey.values[0] = grey.values[64] = grey.values[128] = 4;
   const ByteVector file = Libjpeg::Write(Libjpeg::Coefficients{17, 1, {grey}});

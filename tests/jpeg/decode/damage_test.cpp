@@ -18,7 +18,8 @@ ByteVector SmallFile(const Libjpeg::WriteOptions& options = {}) {
 }
 
 ByteVector Spliced(ByteVector file, size_t first, size_t end, const ByteVector& inserted = {}) {
-  file.insert(file.erase(file.begin() + first, file.begin() + end), inserted.begin(), inserted.end());
+  file.insert(file.erase(file.begin() + first, file.begin() + end), inserted.begin(),
+              inserted.end());
   return file;
 }
 
@@ -111,7 +112,8 @@ TEST(Damage, QuantizersHoldFromAComponentsFirstScan) {
 
 TEST(Damage, LostIntervalsComeOutGreyOrFailTheParallelDecode) {
   const ByteVector file = SmallFile({.restartRows = 1});
-  const ByteVector damaged = Spliced(file, FindJpegMarker(file, kRST0), FindJpegMarker(file, kRST0 + 1));
+  const ByteVector damaged =
+      Spliced(file, FindJpegMarker(file, kRST0), FindJpegMarker(file, kRST0 + 1));
   Image expected = EngineDecode(file);
   std::fill(expected.Row(8), expected.Row(16), 128);
   EXPECT_EQ(EngineDecode(damaged, {.parallelHuffman = false}).bytes, expected.bytes);
@@ -140,7 +142,8 @@ TEST(Damage, SequentialDataMustReachTheLastRow) {
     for (const ByteVector& ending : {ByteVector{}, ByteVector{0xFF, kEOI}}) {
       const size_t middle = (EndOfJpegSegment(file, kSOS) + file.size()) / 2;
       const GXJPEGError early = StatusOf(Spliced(file, middle, file.size(), ending));
-      EXPECT_TRUE(early == eGXJPEGErrorUnexpectedEndOfData || early == eGXJPEGErrorBlockDecodeFailed);
+      EXPECT_TRUE(early == eGXJPEGErrorUnexpectedEndOfData ||
+                  early == eGXJPEGErrorBlockDecodeFailed);
 
       const ByteVector late = Spliced(file, file.size() - 8, file.size(), ending);
       Listener listener;
@@ -158,7 +161,8 @@ TEST(Damage, ProgressiveScansBeforeACutAreDelivered) {
   const Image expected = JudgeJpeg(Spliced(file, cut, file.size() - 2));
   EXPECT_LE(MaxDifference(EngineDecode(ByteSpan(file).first(cut), {.strict = true}), expected), 4U);
   EXPECT_LE(MaxDifference(EngineDecode(ByteSpan(file).first(cut + 6)), expected), 4U);
-  EXPECT_EQ(StatusOf(ByteSpan(file).first(cut + 6), {.strict = true}), eGXJPEGErrorUnexpectedEndOfData);
+  EXPECT_EQ(StatusOf(ByteSpan(file).first(cut + 6), {.strict = true}),
+            eGXJPEGErrorUnexpectedEndOfData);
 
   const ByteVector restarts = SmallFile({.restartInterval = 2, .progressive = true});
   EXPECT_EQ(StatusOf(ByteSpan(restarts).first(FindJpegMarker(restarts, kRST0 + 3, 2))),
@@ -191,7 +195,8 @@ TEST(Damage, RandomBytesGiveTheSameResultWithEitherInstructions) {
     const size_t first = FindJpegMarker(file, kDHT);
     for (int round = 0; round < 200; ++round) {
       ByteVector damaged = file;
-      for (int i = 0; i <= round % 3; ++i) damaged[first + random() % (file.size() - first)] = random();
+      for (int i = 0; i <= round % 3; ++i)
+        damaged[first + random() % (file.size() - first)] = random();
       const ByteVector wide = outcome(damaged);
       const Impl::BaselineInstructionsOnly sse2;
       ASSERT_EQ(outcome(damaged), wide) << round;

@@ -76,8 +76,9 @@ Image EngineDecoding::Allocate() const {
   const uint32_t own = description_.componentCount;
   const uint32_t channels[] = {own, 3, 1, 0, 4, 3, 4, own};
   const uint32_t quarters = ReductionOf(settings_.mode).quarters;
-  Image image = Image::Blank({description_.width * quarters / 4, description_.height * quarters / 4},
-                             channels[settings_.format]);
+  Image image =
+      Image::Blank({description_.width * quarters / 4, description_.height * quarters / 4},
+                   channels[settings_.format]);
   std::ranges::fill(image.bytes, 0xAB);
   return image;
 }
@@ -87,8 +88,8 @@ Image EngineDecoding::Decode() const {
   const Reduction reduction = ReductionOf(settings_.mode);
   GXJPEGPlaneDescriptor planes = PlanesOf(image);
   planes.rowStride = (planes.rowStride * 4 + reduction.quarters - 1) / reduction.quarters;
-  CheckStatus(
-      GXJPEGDecoderDecodeToReducedBuffer(*this, settings_.format, &planes, reduction.h, reduction.v));
+  CheckStatus(GXJPEGDecoderDecodeToReducedBuffer(*this, settings_.format, &planes, reduction.h,
+                                                 reduction.v));
   return image;
 }
 

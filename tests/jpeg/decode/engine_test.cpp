@@ -38,10 +38,12 @@ TEST(Engine, OutputDependsOnNeitherThreadsNorBandsNorInstructions) {
       return EngineDecode(file, settings).bytes;
     };
     const ByteVector expected = decode({.threadCount = 1});
-    for (const uint32_t threads : {0, 3, 100}) EXPECT_EQ(decode({.threadCount = threads}), expected);
+    for (const uint32_t threads : {0, 3, 100})
+      EXPECT_EQ(decode({.threadCount = threads}), expected);
     EXPECT_EQ(decode({.parallelHuffman = false}), expected);
     EXPECT_EQ(decode({.workers = GXThreading::WorkerKind::kInline}), expected);
-    EXPECT_EQ(EngineDecoding(file, {.filter = eGXJPEGUpsampleSmooth}).DecodeInBands().bytes, expected);
+    EXPECT_EQ(EngineDecoding(file, {.filter = eGXJPEGUpsampleSmooth}).DecodeInBands().bytes,
+              expected);
     const Impl::BaselineInstructionsOnly sse2;
     EXPECT_EQ(decode({}), expected);
   }
@@ -116,7 +118,8 @@ TEST(Engine, ReadsTablesFromAnotherStream) {
 TEST(Engine, KeepsProgressiveCoefficientsInTheCallersBuffer) {
   for (const Libjpeg::Sampling luma : {Libjpeg::Sampling{1, 1}, {2, 2}, {1, 4}}) {
     const ByteVector file = MakeJpeg(Picture(), {.sampling = {luma}, .progressive = true});
-    const size_t padded = (810 / (8 * luma.h) + 1) * (202 / (8 * luma.v) + 1) * 64 * luma.h * luma.v;
+    const size_t padded =
+        (810 / (8 * luma.h) + 1) * (202 / (8 * luma.v) + 1) * 64 * luma.h * luma.v;
     const EngineDecoding decoder(file, {.threadCount = 1, .inPlace = true});
     Image image = decoder.Allocate();
     image.bytes.assign(2 * 3 * (8 * 811 + padded), 0xAB);
@@ -158,7 +161,8 @@ TEST(Engine, DecodesFromMemoryOnceItHasAScheduler) {
   GXJPEGDecoder* decoder = nullptr;
   EXPECT_EQ(GXJPEGDecoderCreateFromMemoryReduced(&memory, &parameters, 1, nullptr, &decoder, 2, 3),
             eGXJPEGErrorInvalidArgument);
-  ASSERT_EQ(GXJPEGDecoderCreateFromMemoryReduced(&memory, &parameters, 1, nullptr, &decoder, 2, 2), 0);
+  ASSERT_EQ(GXJPEGDecoderCreateFromMemoryReduced(&memory, &parameters, 1, nullptr, &decoder, 2, 2),
+            0);
 
   Image image = Image::Blank({20, 12}, 3);
   GXJPEGPlaneDescriptor planes = PlanesOf(image);
@@ -210,9 +214,12 @@ TEST(ScaledDecoder, FiltersColumnsAndThenRows) {
     QUORDimension size;
     double horizontalRatio;
   };
-  const Case cases[] = {{{2, 2}, true, {75, 150}, 2},        {{0, 0, 100, 47}, true, {100, 47}, 2},
-                        {{0, 0, 100, 47}, false, {100, 47}, 1.5}, {{0, 1, 29}, true, {29, 301}, 6},
-                        {{1, 7}, true, {150, 43}, 1},        {{400, 400}, true, {1, 1}, 150}};
+  const Case cases[] = {{{2, 2}, true, {75, 150}, 2},
+                        {{0, 0, 100, 47}, true, {100, 47}, 2},
+                        {{0, 0, 100, 47}, false, {100, 47}, 1.5},
+                        {{0, 1, 29}, true, {29, 301}, 6},
+                        {{1, 7}, true, {150, 43}, 1},
+                        {{400, 400}, true, {1, 1}, 150}};
   const Image noise = NoiseImage({150, 301}, 3);
   for (const bool progressive : {false, true}) {
     const ByteVector file = MakeJpeg(noise, {.sampling = kSampling420, .progressive = progressive});

@@ -18,7 +18,9 @@ using Libjpeg::WriteOptions;
 
 constexpr uint32_t kTolerance = 4;
 
-void Planar(DecodeOptions* options) { QUORDecodeOptionsSetPackingType(options, eQUORPackingPlanar); }
+void Planar(DecodeOptions* options) {
+  QUORDecodeOptionsSetPackingType(options, eQUORPackingPlanar);
+}
 
 void AsCoefficients(DecodeOptions* options) {
   Planar(options);
@@ -29,7 +31,8 @@ Configure Scaled(uint8_t scale, QUORDimension target = {}, bool fastReduction = 
   return [=](DecodeOptions* options) {
     QUORDecodeOptionsSetImageResampling(options, eQUORResamplingCubic, target);
     QUORDecodeOptionsSetDirectDecode(options, scale);
-    QUORDecodeOptionsSetIntValue(options, eQUORFormatJPEG, eQUORJpegDecodeFastReduction, fastReduction);
+    QUORDecodeOptionsSetIntValue(options, eQUORFormatJPEG, eQUORJpegDecodeFastReduction,
+                                 fastReduction);
   };
 }
 
@@ -39,7 +42,8 @@ void ExpectCoefficientsOfJudge(ByteSpan file) {
   ASSERT_EQ(planes.size(), expected.components.size());
   Libjpeg::Sampling largest;
   for (const Libjpeg::Component& component : expected.components) {
-    largest = {std::max(largest.h, component.sampling.h), std::max(largest.v, component.sampling.v)};
+    largest = {std::max(largest.h, component.sampling.h),
+               std::max(largest.v, component.sampling.v)};
   }
   for (size_t c = 0; c < planes.size(); ++c) {
     const Libjpeg::Component& component = expected.components[c];
@@ -47,8 +51,10 @@ void ExpectCoefficientsOfJudge(ByteSpan file) {
     const size_t mcusAcross = planes[c].rowBytes / (16 * largest.h);
     for (uint32_t y = 0; y < component.blocksDown; ++y) {
       for (uint32_t x = 0; x < component.blocksAcross; ++x) {
-        const size_t slot = (y / v * mcusAcross + x / h) * largest.h * largest.v + y % v * h + x % h;
-        ASSERT_EQ(std::memcmp(&planes[c].bytes.at(128 * slot), component.Block(x, y).data(), 128), 0)
+        const size_t slot =
+            (y / v * mcusAcross + x / h) * largest.h * largest.v + y % v * h + x % h;
+        ASSERT_EQ(std::memcmp(&planes[c].bytes.at(128 * slot), component.Block(x, y).data(), 128),
+                  0)
             << "component " << c << ", block " << x << ", " << y;
       }
     }
@@ -62,11 +68,22 @@ void ExpectAsJudge(ByteSpan file, const Libjpeg::ReadOptions& options = {}) {
 }
 
 TEST(JpegDecoder, AgreesWithTheJudgeOnEverySamplingAndScript) {
-  const std::vector<Libjpeg::Sampling> samplings[] = {
-      {{1, 1}}, {{2, 1}}, {{1, 2}}, {{2, 2}}, {{4, 1}}, {{1, 4}}, {{4, 2}}, {{2, 4}},
-      {{3, 1}}, {{1, 3}}, {{3, 2}}, {{2, 3}},
-      {{1, 1}, {2, 2}, {2, 2}}, {{2, 2}, {2, 1}, {1, 2}}, {{4, 1}, {2, 1}, {1, 1}},
-      {{1, 3}, {3, 1}, {1, 1}}};
+  const std::vector<Libjpeg::Sampling> samplings[] = {{{1, 1}},
+                                                      {{2, 1}},
+                                                      {{1, 2}},
+                                                      {{2, 2}},
+                                                      {{4, 1}},
+                                                      {{1, 4}},
+                                                      {{4, 2}},
+                                                      {{2, 4}},
+                                                      {{3, 1}},
+                                                      {{1, 3}},
+                                                      {{3, 2}},
+                                                      {{2, 3}},
+                                                      {{1, 1}, {2, 2}, {2, 2}},
+                                                      {{2, 2}, {2, 1}, {1, 2}},
+                                                      {{4, 1}, {2, 1}, {1, 1}},
+                                                      {{1, 3}, {3, 1}, {1, 1}}};
   const WriteOptions scripts[] = {
       {},
       {.quality = 3, .restartInterval = 5, .forceBaseline = false},
@@ -77,10 +94,20 @@ TEST(JpegDecoder, AgreesWithTheJudgeOnEverySamplingAndScript) {
       {.quality = 98, .progressive = true},
       {.restartInterval = 2, .progressive = true},
       // Separate DC scans, bands of one coefficient, and several refinements of each.
-      {.scans = {{{0}, 0, 0, 0, 2}, {{1, 2}, 0, 0, 0, 0}, {{0}, 1, 1, 0, 3}, {{0}, 2, 62, 0, 3},
-                 {{0}, 63, 63, 0, 3}, {{0}, 0, 0, 2, 1}, {{0}, 1, 63, 3, 2}, {{0}, 1, 63, 2, 1},
-                 {{1}, 1, 63, 0, 0}, {{2}, 5, 5, 0, 0}, {{0}, 1, 4, 1, 0}, {{0}, 5, 5, 1, 0},
-                 {{0}, 6, 63, 1, 0}, {{0}, 0, 0, 1, 0}}}};
+      {.scans = {{{0}, 0, 0, 0, 2},
+                 {{1, 2}, 0, 0, 0, 0},
+                 {{0}, 1, 1, 0, 3},
+                 {{0}, 2, 62, 0, 3},
+                 {{0}, 63, 63, 0, 3},
+                 {{0}, 0, 0, 2, 1},
+                 {{0}, 1, 63, 3, 2},
+                 {{0}, 1, 63, 2, 1},
+                 {{1}, 1, 63, 0, 0},
+                 {{2}, 5, 5, 0, 0},
+                 {{0}, 1, 4, 1, 0},
+                 {{0}, 5, 5, 1, 0},
+                 {{0}, 6, 63, 1, 0},
+                 {{0}, 0, 0, 1, 0}}}};
   const Image images[] = {NoiseImage({1, 1}, 3), NoiseImage({35, 9}, 3), SmoothImage({67, 43}, 3)};
   for (const auto& sampling : samplings) {
     for (const WriteOptions& script : scripts) {
@@ -98,7 +125,8 @@ TEST(JpegDecoder, AgreesWithTheJudgeOnEverySamplingAndScript) {
 TEST(JpegDecoder, DecodesAPhotographClosely) {
   const Image photograph = Photograph().Cropped({900, 600}, {1000, 400});
   for (const bool progressive : {false, true}) {
-    const ByteVector file = MakeJpeg(photograph, {.sampling = kSampling420, .progressive = progressive});
+    const ByteVector file =
+        MakeJpeg(photograph, {.sampling = kSampling420, .progressive = progressive});
     ExpectAsJudge(file);
     EXPECT_GE(Psnr(Decode(file), JudgeJpeg(file)), 48);
   }
@@ -108,7 +136,9 @@ TEST(JpegDecoder, ReadsOrRefusesTheCorpus) {
   QUOR_SKIP_WITHOUT_CORPUS();
   ExpectAsJudge(ReadFile(CorpusPath("jpeg/testorig.jpg")));
   ExpectAsJudge(ReadFile(CorpusPath("jpeg/testimgint.jpg")));
-  const auto codeOf = [](const char* name) { return CodeOf([&] { Decode(ReadFile(CorpusPath(name))); }); };
+  const auto codeOf = [](const char* name) {
+    return CodeOf([&] { Decode(ReadFile(CorpusPath(name))); });
+  };
   EXPECT_EQ(codeOf("jpeg/testimgari.jpg"), eQUORErrorInvalidValue);
   EXPECT_EQ(codeOf("jpeg/testorig12.jpg"), eQUORErrorNotSupported);
 }
@@ -127,8 +157,10 @@ TEST(JpegDecoder, FollowsTheTransformSegment) {
                         {4, Space::kYCCK, {TransformSegment(2)}, eQUORColorSpaceCMYK}};
   for (const Case& c : cases) {
     SCOPED_TRACE(&c - cases);
-    const ByteVector file = MakeJpeg(SmoothImage({50, 19}, c.components),
-                                     {.sampling = {{2, 1}}, .storedAs = c.storedAs, .segments = c.segments});
+    const ByteVector file =
+        MakeJpeg(SmoothImage({50, 19}, c.components), {.sampling = {{c.components == 1 ? 1 : 2, 1}},
+                                                       .storedAs = c.storedAs,
+                                                       .segments = c.segments});
     EXPECT_EQ(Decoding(file).Ask(QUORDecoderGetColorSpace), c.expected);
     ExpectAsJudge(file, {.storedAs = c.storedAs});
 
@@ -162,13 +194,15 @@ TEST(JpegDecoder, PlacesComponentsAsAsked) {
     for (const bool planar : {false, true}) {
       const Decoding decoder(file, [&](DecodeOptions* options) {
         QUORDecodeOptionsSetComponentOrder(options, c.order, c.alphaFirst);
-        if (c.addsAlpha) QUORDecodeOptionsSetTransparency(options, eQUORTransparencyOptionAddAlpha, 0);
+        if (c.addsAlpha)
+          QUORDecodeOptionsSetTransparency(options, eQUORTransparencyOptionAddAlpha, 0);
         if (planar) Planar(options);
       });
       const std::vector<Image> parts = decoder.FillParts();
       for (uint32_t i = 0; i < c.expected.size(); ++i) {
         const size_t channel = std::string_view("RGBA").find(c.expected[i]);
-        EXPECT_EQ(decoder.Ask<QUORComponentType>(QUORDecoderGetComponentInfo, i, std::array<uint32_t, 1>().data()),
+        EXPECT_EQ(decoder.Ask<QUORComponentType>(QUORDecoderGetComponentInfo, i,
+                                                 std::array<uint32_t, 1>().data()),
                   channel == 3 ? eQUORComponentAlpha : eQUORComponentColor);
         for (size_t pixel = 0; pixel < 77 * 9; ++pixel) {
           ASSERT_EQ(planar ? parts[i].bytes[pixel] : parts[0].bytes[pixel * c.expected.size() + i],
@@ -185,8 +219,9 @@ TEST(JpegDecoder, DeliversBandsOfWholeMcuRows) {
   for (const uint32_t restartRows : {0, 1}) {
     const ByteVector file = MakeJpeg(image, {.sampling = kSampling420, .restartRows = restartRows});
     const uint64_t budget = restartRows ? 200'000 : 10'000;
-    for (const Configure& configure : {Configure(), Configure(Planar), Configure(AsCoefficients),
-                                       Scaled(eQUORDirectDecodeThreeQuarters), Scaled(eQUORDirectDecodeEighth)}) {
+    for (const Configure& configure :
+         {Configure(), Configure(Planar), Configure(AsCoefficients),
+          Scaled(eQUORDirectDecodeThreeQuarters), Scaled(eQUORDirectDecodeEighth)}) {
       const Decoding decoder(file, configure);
       EXPECT_EQ(decoder.FillInBands(budget).bytes, Decode(file, configure).bytes);
       EXPECT_EQ(CodeOf([&] { decoder.Fill(); }), eQUORErrorInvalidState);
@@ -201,8 +236,10 @@ TEST(JpegDecoder, DeliversBandsOfWholeMcuRows) {
 
 TEST(JpegDecoder, ReducesDirectlyAtOddSizes) {
   const std::pair<QUORDirectDecode, QUORDimension> cases[] = {
-      {eQUORDirectDecodeFull, {203, 97}},  {eQUORDirectDecodeThreeQuarters, {152, 72}},
-      {eQUORDirectDecodeHalf, {101, 48}},  {eQUORDirectDecodeQuarter, {50, 24}},
+      {eQUORDirectDecodeFull, {203, 97}},
+      {eQUORDirectDecodeThreeQuarters, {152, 72}},
+      {eQUORDirectDecodeHalf, {101, 48}},
+      {eQUORDirectDecodeQuarter, {50, 24}},
       {eQUORDirectDecodeEighth, {26, 13}}};
   const ByteVector file = MakeJpeg(SmoothImage({203, 97}, 3));
   for (const auto& [scale, size] : cases) {
@@ -227,7 +264,8 @@ TEST(JpegDecoder, ResamplesBandsAsItDoesAWholeImage) {
   const Image image = SmoothImage({120, 900}, 3);
   const Image expected = Decode(MakeJpeg(image, {.progressive = true}), Scaled(0, {50, 301}));
   EXPECT_EQ(Decode(MakeJpeg(image), Scaled(0, {50, 301})).bytes, expected.bytes);
-  EXPECT_EQ(Decode(MakeJpeg(image, {.restartRows = 1}), Scaled(0, {50, 301})).bytes, expected.bytes);
+  EXPECT_EQ(Decode(MakeJpeg(image, {.restartRows = 1}), Scaled(0, {50, 301})).bytes,
+            expected.bytes);
 }
 
 TEST(JpegDecoder, RefusesOptionsThatDoNotFit) {
@@ -236,15 +274,23 @@ TEST(JpegDecoder, RefusesOptionsThatDoNotFit) {
   const std::pair<Configure, QUORError> cases[] = {
       {Scaled(eQUORDirectDecodeHalf), eQUORErrorNotSupported},
       {Scaled(3), eQUORErrorNotSupported},
-      {[](DecodeOptions* o) { QUORDecodeOptionsSetPackingType(o, 2); }, eQUORErrorUnsupportedDecodeOptions},
-      {[](DecodeOptions* o) { QUORDecodeOptionsSetMaxDimensions(o, {31, 32}); }, eQUORErrorInvalidDimensions},
-      {[](DecodeOptions* o) { QUORDecodeOptionsSetIntValue(o, eQUORFormatJPEG, eQUORJpegDecodeCoefficients, 1); },
+      {[](DecodeOptions* o) { QUORDecodeOptionsSetPackingType(o, 2); },
+       eQUORErrorUnsupportedDecodeOptions},
+      {[](DecodeOptions* o) {
+         QUORDecodeOptionsSetMaxDimensions(o, {31, 32});
+       },
+       eQUORErrorInvalidDimensions},
+      {[](DecodeOptions* o) {
+         QUORDecodeOptionsSetIntValue(o, eQUORFormatJPEG, eQUORJpegDecodeCoefficients, 1);
+       },
        eQUORErrorNotSupported}};
   for (const auto& c : cases) EXPECT_EQ(CodeOf([&] { Decoding(file, c.first); }), c.second);
 }
 
 TEST(JpegDecoder, CutFileFailsOrIsWrittenWhole) {
-  const auto tolerant = [](DecodeOptions* options) { QUORDecodeOptionsSetNoDecodeErrors(options, 1); };
+  const auto tolerant = [](DecodeOptions* options) {
+    QUORDecodeOptionsSetNoDecodeErrors(options, 1);
+  };
   // Dark, so that no pixel looks unwritten.
   Image image = NoiseImage({16, 32}, 1);
   for (uint8_t& sample : image.bytes) sample = 40 + sample / 8;
@@ -263,7 +309,8 @@ TEST(JpegDecoder, CutFileFailsOrIsWrittenWhole) {
         EXPECT_GE(goodRows, 24U) << length;
       } else {
         EXPECT_TRUE(code == eQUORErrorEndOfData || code == eQUORErrorInvalidValue) << length;
-        EXPECT_TRUE(std::all_of(end, partial.bytes.end(), [](uint8_t b) { return b == 0; })) << length;
+        EXPECT_TRUE(std::all_of(end, partial.bytes.end(), [](uint8_t b) { return b == 0; }))
+            << length;
       }
     }
   }
@@ -272,7 +319,8 @@ TEST(JpegDecoder, CutFileFailsOrIsWrittenWhole) {
 TEST(JpegDecoder, SurvivesEveryFailedAllocation) {
   const Image image = SmoothImage({400, 160}, 3);
   for (const WriteOptions& options : {WriteOptions{.segments = {TransformSegment(1)}},
-                                      {.restartRows = 1}, {.progressive = true}}) {
+                                      {.restartRows = 1},
+                                      {.progressive = true}}) {
     const ByteVector file = MakeJpeg(image, options);
     const Image expected = Decode(file);
     for (size_t call = 0;; ++call) {
@@ -286,7 +334,8 @@ TEST(JpegDecoder, SurvivesEveryFailedAllocation) {
 
 TEST(JpegDecoder, MemoryDoesNotFollowTheSizeThatAFileClaims) {
   for (const uint32_t restartInterval : {0, 4096}) {
-    ByteVector file = MakeJpeg(SmoothImage({16, 16}, 3), {.sampling = kSampling420, .restartInterval = restartInterval});
+    ByteVector file = MakeJpeg(SmoothImage({16, 16}, 3),
+                               {.sampling = kSampling420, .restartInterval = restartInterval});
     std::fill_n(&file[FindJpegMarker(file, GXJPEG::Impl::kSOF0) + 7], 2, 0xFF);
     file[FindJpegMarker(file, GXJPEG::Impl::kSOF0) + 6] = 128;
     const AllocationWatch watch;

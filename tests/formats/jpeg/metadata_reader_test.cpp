@@ -30,10 +30,13 @@ Libjpeg::Segment Jfif(char unit, const std::string& identifier = "JFIF") {
   return App(0, identifier + "\0\1\2"s + unit + "\1\x2C\0\x96\0\0"s);
 }
 
-Libjpeg::Segment Resources(const std::string& blocks) { return App(13, "Lumicraft 3.0\0"s + blocks); }
+Libjpeg::Segment Resources(const std::string& blocks) {
+  return App(13, "Lumicraft 3.0\0"s + blocks);
+}
 
 // 200.5 by 100 dots, and the last fraction of all, which counts as one more.
-const std::string kResolutionBlock = "4WIM\3\xED\0\0\0\0\0\x10\0\xC8\x80\0\0\1\0\1\0\x64\xFF\xFF\0\1\0\1"s;
+const std::string kResolutionBlock =
+    "4WIM\3\xED\0\0\0\0\0\x10\0\xC8\x80\0\0\1\0\1\0\x64\xFF\xFF\0\1\0\1"s;
 
 TEST(JpegMetadata, JoinsProfileChunksByNumberOrElseByArrival) {
   const std::pair<Segments, std::string> cases[] = {
@@ -54,8 +57,13 @@ TEST(JpegMetadata, KeepsTheLastBlockOfEachKindBeforeTheFirstScan) {
       {.progressive = true,
        .segments = {App(1, xmp + "old"), App(1, xmp + "new"), App(1, xmp), App(1, "Exif\0\0old"s),
                     App(2, "Exif\0\0"s + longest), App(3, "Exif\0\0other"s),
-                    Resources("4WIM\1\1\2ab\0\0\0\0\1x\0" "4WIM\4\4\0\0\0\0\0\3ipt\0" "4WIM\4\4\0\0\0\0\0\x09" "cut"s)}});
-  const ByteVector late = ToBytes("\xFF\xE1\0\x09" "Exif\0\0!"s);
+                    Resources("4WIM\1\1\2ab\0\0\0\0\1x\0"
+                              "4WIM\4\4\0\0\0\0\0\3ipt\0"
+                              "4WIM\4\4\0\0\0\0\0\x09"
+                              "cut"s)}});
+  const ByteVector late = ToBytes(
+      "\xFF\xE1\0\x09"
+      "Exif\0\0!"s);
   file.insert(file.begin() + FindJpegMarker(file, GXJPEG::Impl::kSOS, 1), late.begin(), late.end());
 
   const Decoding decoder(file);
@@ -87,12 +95,15 @@ TEST(JpegMetadata, DescribesTheFrame) {
   using Values = std::array<uint32_t, 3>;
   const std::pair<Libjpeg::WriteOptions, Values> cases[] = {
       {{}, {0, eQUORJpegFrameBaseline, 0}},
-      {{.quality = 2, .sampling = {{1, 2}}, .forceBaseline = false}, {0, eQUORJpegFrameExtended, 1}},
-      {{.progressive = true, .segments = {TransformSegment(0)}}, {1, eQUORJpegFrameProgressive, 0}}};
+      {{.quality = 2, .sampling = {{1, 2}}, .forceBaseline = false},
+       {0, eQUORJpegFrameExtended, 1}},
+      {{.progressive = true, .segments = {TransformSegment(0)}},
+       {1, eQUORJpegFrameProgressive, 0}}};
   for (const auto& [options, expected] : cases) {
     const ByteVector file = MakeJpeg(SmoothImage({8, 8}, 3), options);
     for (uint32_t i = 0; i < expected.size(); ++i) {
-      EXPECT_EQ(Decoding(file).Integer(eQUORFormatJPEG, eQUORJpegValueUntransformed + i), expected[i]);
+      EXPECT_EQ(Decoding(file).Integer(eQUORFormatJPEG, eQUORJpegValueUntransformed + i),
+                expected[i]);
     }
   }
 }
@@ -101,7 +112,8 @@ Impl::JpegTableBlock TablesOf(ByteSpan file) {
   const Decoding decoder(file);
   const ByteVector blob = decoder.Blob(eQUORFormatJPEG, eQUORJpegBlobTables).value();
   EXPECT_EQ(blob.size(), 2716U);
-  EXPECT_EQ(decoder.Blob(eQUORFormatJPEG, eQUORJpegBlobHuffman), ByteVector(&blob[526], &blob[2712]));
+  EXPECT_EQ(decoder.Blob(eQUORFormatJPEG, eQUORJpegBlobHuffman),
+            ByteVector(&blob[526], &blob[2712]));
   Impl::JpegTableBlock block;
   std::memcpy(&block, blob.data(), sizeof block);
   return block;
@@ -112,7 +124,9 @@ TEST(JpegMetadata, TableBlockHoldsTheTablesInUse) {
   const ByteVector color = MakeJpeg(SmoothImage({8, 8}, 3), {.sampling = {{2, 1}}});
   const Impl::JpegTableBlock block = TablesOf(color);
   // Sampling across and down, selectors and count.
-  EXPECT_EQ(std::memcmp(reinterpret_cast<const char*>(&block) + 512, "\2\1\1\0\1\1\1\0\0\1\1\0\3", 13), 0);
+  EXPECT_EQ(
+      std::memcmp(reinterpret_cast<const char*>(&block) + 512, "\2\1\1\0\1\1\1\0\0\1\1\0\3", 13),
+      0);
   EXPECT_EQ(std::memcmp(block.ac.firstSlotWithTable, "\0\1\1", 4), 0);
   const uint8_t* chromaAc = &color[FindJpegMarker(color, kDHT, 3) + 5];
   EXPECT_EQ(std::memcmp(block.ac.codeCounts[2], chromaAc, 16), 0);
@@ -121,7 +135,8 @@ TEST(JpegMetadata, TableBlockHoldsTheTablesInUse) {
   ByteVector grey = MakeJpeg(SmoothImage({8, 8}, 1));
   const size_t table = FindJpegMarker(grey, kDQT) + 4;
   grey[table] = grey[FindJpegMarker(grey, kSOF0) + 12] = 3;
-  EXPECT_TRUE(std::equal(&grey[table + 1], &grey[table + 65], TablesOf(grey).quantization.tables[3]));
+  EXPECT_TRUE(
+      std::equal(&grey[table + 1], &grey[table + 65], TablesOf(grey).quantization.tables[3]));
 }
 
 }  // namespace
