@@ -27,6 +27,16 @@ constexpr Variant kVariants[] = {
     {"progressive_refined", eQUORJpegMethodSingleThread, eQUORJpegModeProgressiveRefinedTwice, 1,
      1}};
 
+// Writes over the last file, so that the time does not include fresh pages for the output.
+size_t EncodedSize(const Image& image, const JpegSettings& settings) {
+  static ByteVector lastFile;
+  MemoryStream stream;
+  stream.written = std::move(lastFile);
+  stream.written.clear();
+  lastFile = EncodeJpeg(image, settings, &stream);
+  return lastFile.size();
+}
+
 // Both sides use the peer's tables of quality 85.
 Contestants Prepare(const Variant& variant, int sampling) {
   const Image& image = LargePhotograph();
@@ -40,8 +50,9 @@ Contestants Prepare(const Variant& variant, int sampling) {
   const auto pixels = std::make_shared<Libjpeg::Pixels>(
       Libjpeg::Pixels{image.size.width, image.size.height, 3, image.bytes});
 
-  const auto encode = [&image, ours] { return EncodeJpeg(image, ours).size(); };
-  const auto encodeByPeer = [pixels, theirs] { return Libjpeg::Write(*pixels, theirs).size(); };
+  const auto room = std::make_shared<ByteVector>(image.bytes.size());
+  const auto encode = [&image, ours] { return EncodedSize(image, ours); };
+  const auto encodeByPeer = [=] { return Libjpeg::WriteInto(*pixels, *room, theirs); };
   const auto remark = [=] {
     size_t size = 0;
     const size_t peak = PeakMemoryOf([&] { size = encode(); });
@@ -63,7 +74,7 @@ void ReportQuality(const std::string& name, const JpegSettings& settings) {
                     Psnr(Photograph(), ReadWithLibjpeg(file)));
       return std::string(text);
     };
-    return Contestants{.ours = [settings] { EncodeJpeg(Photograph(), settings); },
+    return Contestants{.ours = [settings] { EncodedSize(Photograph(), settings); },
                        .remark = remark};
   });
 }

@@ -82,6 +82,16 @@ struct Writer : jpeg_compress_struct {
     }
   }
 
+  void WritePixels(const Pixels& pixels, const std::vector<Segment>& segments) {
+    jpeg_start_compress(this, TRUE);
+    WriteSegments(segments);
+    std::vector<JSAMPROW> rows(pixels.height);
+    for (size_t y = 0; y < rows.size(); ++y) {
+      rows[y] = const_cast<uint8_t*>(&pixels.samples[y * pixels.width * pixels.components]);
+    }
+    jpeg_write_scanlines(this, rows.data(), pixels.height);
+  }
+
   std::vector<uint8_t> Finish() {
     jpeg_finish_compress(this);
     return {output, output + outputSize};
@@ -147,14 +157,18 @@ const char* Name() { return "libjpeg-turbo " QUOR_QUOTE_VALUE(LIBJPEG_TURBO_VERS
 
 std::vector<uint8_t> Write(const Pixels& pixels, const WriteOptions& options) {
   Writer writer(pixels.width, pixels.height, pixels.components, options);
-  jpeg_start_compress(&writer, TRUE);
-  writer.WriteSegments(options.segments);
-  std::vector<JSAMPROW> rows(pixels.height);
-  for (size_t y = 0; y < rows.size(); ++y) {
-    rows[y] = const_cast<uint8_t*>(&pixels.samples[y * pixels.width * pixels.components]);
-  }
-  jpeg_write_scanlines(&writer, rows.data(), pixels.height);
+  writer.WritePixels(pixels, options.segments);
   return writer.Finish();
+}
+
+size_t WriteInto(const Pixels& pixels, std::span<uint8_t> file, const WriteOptions& options) {
+  Writer writer(pixels.width, pixels.height, pixels.components, options);
+  unsigned char* data = file.data();
+  unsigned long size = file.size();
+  jpeg_mem_dest(&writer, &data, &size);
+  writer.WritePixels(pixels, options.segments);
+  jpeg_finish_compress(&writer);
+  return size;
 }
 
 std::vector<uint8_t> Write(const Coefficients& coefficients, const WriteOptions& options) {

@@ -85,6 +85,8 @@ struct Coefficients {
 
 // One component is taken for grey, three for RGB and four for CMYK.
 std::vector<uint8_t> Write(const Pixels& pixels, const WriteOptions& options = {});
+// The same into a buffer that is large enough, as a benchmark wants it. Answers with the size.
+size_t WriteInto(const Pixels& pixels, std::span<uint8_t> file, const WriteOptions& options = {});
 // Sampling and quantisers come from the coefficients, not from the options.
 std::vector<uint8_t> Write(const Coefficients& coefficients, const WriteOptions& options = {});
 
