@@ -119,7 +119,7 @@ Token* ProgressiveScan::EncodeACRefineBlock(const Block& block, Token* out) {
   for (uint64_t left = fresh; left != 0; left &= left - 1) {
     const auto k = static_cast<uint32_t>(std::countr_zero(left));
     PlainBits corrections;
-    Token* symbol = out++;
+    Token* symbol = out++;  // Filled in when the run has been counted.
     uint32_t run = 0;
     while (true) {
       const auto stop = static_cast<uint32_t>(std::countr_zero(uncorrected | Bit(k)));

@@ -160,14 +160,13 @@ RORADirevize::RORADirevize(size_t tableCount)
 }
 
 void RORADirevize::AddBlock(const Block& block, size_t table) {
-  constexpr int kLastBin = std::tuple_size_v<Histogram> - 1;
   // Apart from the counting, so that the divisions are done in vectors.
   int bins[kBlockSize];
   for (int i = 0; i < kBlockSize; ++i) {
     bins[i] = static_cast<int>(std::abs(block.values[i]) / gains_[i] + 0.5);
   }
   Histogram* const histograms = &histograms_[table * kBlockSize];
-  for (int i = 0; i < kBlockSize; ++i) ++histograms[i][std::min(bins[i], kLastBin)];
+  for (int i = 0; i < kBlockSize; ++i) ++histograms[i][std::min(bins[i], kBinCount - 1)];
 }
 
 void RORADirevize::Optimize(GXJPEGQualityLevel level, Quantization& quantization) const {

@@ -14,7 +14,11 @@ namespace GXJPEG::Impl::inline Encoding {
 class RORADirevize : public JPEGAllocator {
  public:
   // How many blocks have each magnitude at one position.
-  using Histogram = std::array<uint32_t, 2048>;
+  static constexpr int kBinCount = 2048;
+  struct Histogram : std::array<uint32_t, kBinCount> {
+    // Keeps the busy first bins of a block's 64 histograms out of one cache set.
+    uint32_t padding[16];
+  };
 
   explicit RORADirevize(size_t tableCount);
 

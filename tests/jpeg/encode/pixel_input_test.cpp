@@ -199,6 +199,19 @@ TEST(JpegPixelInput, TunerLeavesAFlatImageItsFixedQuantisers) {
   EXPECT_EQ(quantizers, expected);
 }
 
+TEST(JpegPixelInput, TheCallersApp14ReplacesTheEngines) {
+  const uint8_t data[] = {7};
+  EngineEncoding encoding({});
+  EXPECT_EQ(GXJPEGEncoderWriteApplicationData(encoding, {data, 1, 16}),
+            eGXJPEGErrorInvalidArgument);
+  EXPECT_EQ(GXJPEGEncoderWriteApplicationData(encoding, {data, 1, 14}), eGXJPEGErrorNone);
+  ASSERT_EQ(encoding.Encode(NoiseImage({9, 9}, 3)), eGXJPEGErrorNone);
+  EXPECT_EQ(GXJPEGEncoderWriteApplicationData(encoding, {data, 1, 1}), eGXJPEGErrorSegmentTooLate);
+  const std::vector<Libjpeg::Segment> segments = Libjpeg::ReadSegments(encoding.file);
+  ASSERT_EQ(segments.size(), 1);
+  EXPECT_EQ(segments[0].data, ByteVector{7});
+}
+
 TEST(JpegPixelInput, RefusesWhatItCannotEncode) {
   const Image image = NoiseImage({9, 9}, 3);
   EngineSettings zeroQuantizer = WithUnitTables({}, {{}, {}, {}});
