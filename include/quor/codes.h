@@ -29,6 +29,8 @@ enum QUORFormatCode : uint32_t {
 enum QUORColorSpace : uint32_t {
   eQUORColorSpaceRGB = 0,
   eQUORColorSpaceCMYK = 1,
+  eQUORColorSpaceWhiteIsZero = 2,  ///< Written as TIFF only: one component that runs to black.
+  eQUORColorSpaceBlackIsZero = 3,  ///< Written as TIFF only: the same as grey.
   eQUORColorSpaceGrey = 4,
   eQUORColorSpaceIndexed = 5,
   eQUORColorSpaceLab = 6,

@@ -65,7 +65,7 @@ QUOR_API QUORError QUOREncoderSetPixelPartInfo(QUOR::Encoder* encoder, uint32_t 
                                                const uint32_t* componentOrder,
                                                uint32_t bitsPerPixel, uint32_t bytesPerRow,
                                                uint32_t totalBytes);
-/// TIFF and PDF: the next write brings only this band. Pass 0 for `flag`.
+/// TIFF and PDF: the next write brings only this band. `flag` is a QUORTiffBandContent; 0 for PDF.
 QUOR_API QUORError QUOREncoderSetTileInfo(QUOR::Encoder* encoder, QUOR::QUORDimension size,
                                           QUOR::QUORPoint origin, uint8_t flag);
 

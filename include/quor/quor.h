@@ -20,4 +20,5 @@
 #include "quor/pdf.h"
 #include "quor/png.h"
 #include "quor/raw.h"
+#include "quor/tiff.h"
 #include "quor/webp.h"

@@ -205,7 +205,8 @@ QUORError QUORDecoderGetTileInfo(Decoder* decoder, QUORDimension* size, QUORPoin
 }
 
 QUORError QUORDecoderDecodeNextTile(Decoder* decoder, uint32_t* more) {
-  return Guard(Required(decoder, more), [&] { *more = decoder->DecodeNextTile(); });
+  return Guard(Required(decoder, more),
+               [&] { *more = decoder->DecodeNextTile() ? decoder->GetRemainingTileCount() : 0; });
 }
 
 QUORError QUORDecoderDecodeNextImage(Decoder* decoder, uint8_t* hasNext) {

@@ -68,6 +68,8 @@ class Decoder : public QUORBase {
   virtual bool SetNativeMaxTileBufferSize(uint64_t /*bytes*/) { return false; }
   virtual TileInfoPair GetTileInfo() { return {.size = {100, 100}}; }
   virtual bool DecodeNextTile() { return false; }
+  // What the host is told after a true DecodeNextTile. Most formats only say that there are more.
+  virtual uint32_t GetRemainingTileCount() { return 1; }
   virtual bool DecodeNextImage() { return false; }
 
   virtual bool HasPalettedComponent() { return false; }

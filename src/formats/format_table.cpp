@@ -7,6 +7,7 @@
 #include "formats/heif/heif_decoder.h"
 #include "formats/jpeg/jpeg_decoder.h"
 #include "formats/png/png_decoder.h"
+#include "formats/tiff/tiff_format.h"
 #include "formats/webp/webp_decoder.h"
 
 namespace QUOR::Impl {
@@ -16,7 +17,7 @@ namespace {
 // JPEG: only a file that fits two signatures can tell, such as one with brands of both AVIF and
 // HEIF.
 const std::initializer_list<const DecoderFormat*> kFormats = {
-    &kPngFormat, &kGifFormat, &kWebPFormat, &kHEIFFormat, &kAVIFFormat, &kJpegFormat,
+    &kPngFormat, &kGifFormat, &kTiffFormat, &kWebPFormat, &kHEIFFormat, &kAVIFFormat, &kJpegFormat,
 };
 
 }  // namespace

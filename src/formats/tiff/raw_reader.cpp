@@ -1,0 +1,148 @@
+#include "formats/tiff/raw_reader.h"
+
+#include "base/zlib_stream.h"
+#include "formats/tiff/jpeg_piece.h"
+#include "formats/tiff/samples.h"
+#include "threading/parallel_for.h"
+
+namespace QUOR::Impl::Tiff {
+namespace {
+
+// Rows are inflated about so many bytes at a time: enough for zlib's fast loop, and few enough to
+// be still in the cache when they are placed.
+constexpr uint64_t kInflateBytes = 256 * 1024;
+
+// Pieces are read until they hold so many pixels for each thread, and then decoded together.
+constexpr uint64_t kBatchPixelsPerThread = 512 * 1024;
+constexpr uint64_t kMaxBatchPiecesPerThread = 256;
+
+struct TiffDecodeTask {
+  Bytes storage;
+  std::span<uint8_t> data;
+  QUORDimension size;  // Of the part inside the image, reduced.
+  uint8_t* output;
+};
+
+// Decompresses pieces. It never calls libtiff once it is made, so any thread may.
+class PieceDecoder {
+ public:
+  PieceDecoder(const InputFile& file, const TiffImageInfo& info, Reduction reduction);
+
+  uint64_t OutputRowBytes() const { return outputRowBytes_; }
+
+  // `scratch` is the calling thread's own.
+  void Decode(const TiffDecodeTask& task, Bytes& scratch) const {
+    if (IsEmpty(task.size)) return;
+    info_.IsJpeg() ? JpegTask(task, scratch) : InflateTask(task, scratch);
+  }
+
+ private:
+  void InflateTask(const TiffDecodeTask& task, Bytes& scratch) const;
+  void JpegTask(const TiffDecodeTask& task, Bytes& scratch) const;
+  // `stored` may be `output` itself.
+  void DeliverRow(const uint8_t* stored, uint8_t* output, uint32_t width) const;
+
+  const TiffImageInfo& info_;
+  SamplePlacer placer_;
+  Reduction reduction_;
+  uint64_t outputRowBytes_;
+  ByteView jpegTables_;
+  uint16_t predictor_ = PREDICTOR_NONE;
+  bool reversedBits_ = false;
+};
+
+PieceDecoder::PieceDecoder(const InputFile& file, const TiffImageInfo& info, Reduction reduction)
+    : info_(info),
+      placer_(info),
+      reduction_(reduction),
+      outputRowBytes_(info.layout.Resized(reduction.Apply(info.grid.image)).rowBytes) {
+  if (info.IsJpeg()) {
+    InitializeJpegEngine();
+    jpegTables_ = file.Blob(TIFFTAG_JPEGTABLES);
+  } else {
+    predictor_ = file.StoredField<uint16_t>(TIFFTAG_PREDICTOR, PREDICTOR_NONE);
+    Require(predictor_ <= PREDICTOR_HORIZONTAL, eQUORErrorFailed);
+    reversedBits_ = file.Field<uint16_t>(TIFFTAG_FILLORDER) == FILLORDER_LSB2MSB;
+  }
+}
+
+void PieceDecoder::InflateTask(const TiffDecodeTask& task, Bytes& scratch) const {
+  if (reversedBits_) TIFFReverseBits(task.data.data(), static_cast<tmsize_t>(task.data.size()));
+  const uint64_t rowBytes = uint64_t{info_.grid.piece.width} * info_.samplesPerPixel;
+  const bool inPlace = placer_.IsCopy() && info_.grid.piece.width == info_.grid.image.width;
+  const uint64_t rowsAtOnce = std::min<uint64_t>(kInflateBytes / rowBytes + 1, task.size.height);
+  if (!inPlace) scratch.resize(rowsAtOnce * rowBytes);
+
+  Inflater inflater(task.data);
+  uint8_t* output = task.output;
+  for (uint64_t rowsLeft = task.size.height; rowsLeft != 0;) {
+    const uint64_t rows = std::min(rowsAtOnce, rowsLeft);
+    uint8_t* stored = inPlace ? output : scratch.data();
+    inflater.Fill({stored, rows * rowBytes});
+    for (uint64_t y = 0; y < rows; ++y, stored += rowBytes, output += outputRowBytes_) {
+      if (predictor_ == PREDICTOR_HORIZONTAL) {
+        UndoHorizontalPredictor(stored, task.size.width, info_.samplesPerPixel);
+      }
+      DeliverRow(stored, output, task.size.width);
+    }
+    rowsLeft -= rows;
+  }
+}
+
+void PieceDecoder::JpegTask(const TiffDecodeTask& task, Bytes& scratch) const {
+  JpegPiece piece(task.data, jpegTables_, reduction_);
+  Require(piece.Fits(info_, task.size), eQUORErrorFailed);
+
+  const PixelLayout decoded = PixelLayout::Packed(piece.DecodedSize(), info_.samplesPerPixel);
+  const bool inPlace = placer_.IsCopy() && decoded.size == task.size;
+  if (!inPlace) scratch.resize(decoded.TotalBytes());
+  uint8_t* const stored = inPlace ? task.output : scratch.data();
+  const uint64_t rowBytes = inPlace ? outputRowBytes_ : decoded.rowBytes;
+
+  piece.Decode(info_.photometric, stored, rowBytes);
+  for (uint32_t y = 0; y < task.size.height; ++y) {
+    DeliverRow(stored + y * rowBytes, task.output + y * outputRowBytes_, task.size.width);
+  }
+}
+
+void PieceDecoder::DeliverRow(const uint8_t* stored, uint8_t* output, uint32_t width) const {
+  if (stored != output) placer_.PlaceRow(stored, output, width);
+  FixUpRow(info_, output, width);
+}
+
+size_t BatchSize(const PieceGrid& grid) {
+  const uint64_t piecePixels = uint64_t{grid.piece.width} * grid.piece.height;
+  return GetProcessorCount() *
+         std::clamp<uint64_t>(kBatchPixelsPerThread / piecePixels, 1, kMaxBatchPiecesPerThread);
+}
+
+}  // namespace
+
+void DecodeRawPieces(InputFile& file, const TiffImageInfo& info, Range rows, Reduction reduction,
+                     uint8_t* pixels) {
+  const PieceGrid& grid = info.grid;
+  const PieceDecoder decoder(file, info, reduction);
+  const uint64_t first = rows.first / grid.piece.height * grid.Across();
+  const uint64_t end = CeilDivide(rows.end, grid.piece.height) * grid.Across();
+
+  Vector<TiffDecodeTask> tasks(std::min<uint64_t>(BatchSize(grid), end - first));
+  Vector<Bytes> scratches(GXThreading::ParallelSlots(tasks.size()));
+  for (uint64_t next = first; next < end;) {
+    const size_t count = std::min<uint64_t>(tasks.size(), end - next);
+    for (TiffDecodeTask& task : std::span(tasks).first(count)) {
+      const auto [size, origin] = grid.Visible(next);
+      task.data = file.ReadRawPiece(CheckedCast<uint32_t>(next++, eQUORErrorFailed), task.storage);
+      task.size = reduction.Apply(size);
+      task.output = pixels + reduction.Apply(origin.y - rows.first) * decoder.OutputRowBytes() +
+                    size_t{reduction.Apply(origin.x)} * info.layout.BytesPerPixel();
+    }
+    const QUORError outcome = CatchError([&] {
+      GXThreading::ParallelFor("TiffDecode", count, [&](size_t i, size_t slot) {
+        decoder.Decode(tasks[i], scratches[slot]);
+      });
+    });
+    Require(outcome == eQUORErrorNone, eQUORErrorFailed);
+  }
+}
+
+}  // namespace QUOR::Impl::Tiff

@@ -1,0 +1,127 @@
+#include "formats/tiff/samples.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "base/byte_order.h"
+
+namespace QUOR::Impl::Tiff {
+namespace {
+
+template <class Sample>
+void UnpremultiplyAlpha(uint8_t* pixel, uint32_t width, uint32_t components) {
+  constexpr uint32_t kMax = std::numeric_limits<Sample>::max();
+  const size_t pixelBytes = components * sizeof(Sample);
+  for (uint32_t x = 0; x < width; ++x, pixel += pixelBytes) {
+    uint8_t* const alphaSample = pixel + pixelBytes - sizeof(Sample);
+    const uint32_t alpha = LoadBE<Sample>(alphaSample);
+    if (alpha == 0 || alpha == kMax) continue;
+    for (uint8_t* sample = pixel; sample != alphaSample; sample += sizeof(Sample)) {
+      const uint32_t color = LoadBE<Sample>(sample) * kMax / alpha;
+      StoreBE<Sample>(sample, static_cast<Sample>(std::min(color, kMax)));
+    }
+  }
+}
+
+// `Inks` is an integer as wide as the four of them.
+template <class Inks>
+void InvertCmyk(uint8_t* pixel, uint32_t width, size_t pixelBytes) {
+  for (uint32_t x = 0; x < width; ++x, pixel += pixelBytes) {
+    StoreLE<Inks>(pixel, ~LoadLE<Inks>(pixel));
+  }
+}
+
+// As libtiff converts the pages that it can read itself. The place of black becomes opaque.
+void ConvertCmykToRgb(uint8_t* pixel, uint32_t width) {
+  for (uint32_t x = 0; x < width; ++x, pixel += kInkCount) {
+    const uint32_t white = 255 - pixel[3];
+    for (int c = 0; c < 3; ++c) pixel[c] = static_cast<uint8_t>((255 - pixel[c]) * white / 255);
+    pixel[3] = 255;
+  }
+}
+
+// With the count known, the running sums stay in registers.
+template <size_t kSamples>
+void Accumulate(uint8_t* pixel, uint32_t width) {
+  std::array<uint8_t, kSamples> sums{};
+  for (uint32_t x = 0; x < width; ++x, pixel += kSamples) {
+    for (size_t s = 0; s < kSamples; ++s) pixel[s] = sums[s] += pixel[s];
+  }
+}
+
+}  // namespace
+
+SamplePlacer::SamplePlacer(const TiffImageInfo& info) : info_(info) {
+  const bool spreadsGrey =
+      info.photometric == PHOTOMETRIC_MINISBLACK && info.colorSpace == eQUORColorSpaceRGB;
+  for (uint32_t c = 0; c < kMaxComponents; ++c) {
+    const uint32_t sample = spreadsGrey ? std::max(c, 2u) - 2 : c;
+    sources_[c] = sample < info.samplesPerPixel ? sample : kOpaque;
+  }
+  keepsOrder_ = !spreadsGrey && !info.separatePlanes &&
+                info.samplesPerPixel == info.layout.componentCount &&
+                info.bitsPerSample == info.layout.bitDepth;
+  isCopy_ = keepsOrder_ && info.bitsPerSample == 8;
+}
+
+void SamplePlacer::PlaceRow(const uint8_t* stored, uint8_t* delivered, uint32_t width,
+                            uint32_t plane) const {
+  const size_t sampleCount = size_t{width} * info_.samplesPerPixel;
+  if (isCopy_) {
+    std::copy_n(stored, sampleCount, delivered);
+  } else if (keepsOrder_) {
+    SwapSampleBytes(stored, delivered, sampleCount);
+  } else if (info_.bitsPerSample == 8) {
+    PlaceSamples<uint8_t, uint8_t>(stored, delivered, width, plane);
+  } else if (info_.layout.bitDepth == 8) {
+    PlaceSamples<uint16_t, uint8_t>(stored, delivered, width, plane);
+  } else {
+    PlaceSamples<uint16_t, uint16_t>(stored, delivered, width, plane);
+  }
+}
+
+template <class Stored, class Delivered>
+void SamplePlacer::PlaceSamples(const uint8_t* stored, uint8_t* delivered, uint32_t width,
+                                uint32_t plane) const {
+  constexpr int kShift = 8 * (sizeof(Stored) - sizeof(Delivered));
+  const bool planar = info_.separatePlanes;
+  const size_t fromStep = (planar ? 1 : info_.samplesPerPixel) * sizeof(Stored);
+  const size_t toStep = info_.layout.BytesPerPixel();
+
+  for (uint32_t c = 0; c < info_.layout.componentCount; ++c) {
+    uint8_t* const to = delivered + c * sizeof(Delivered);
+    if (sources_[c] == kOpaque) {
+      for (size_t x = 0; x < width; ++x) {
+        StoreBE<Delivered>(to + x * toStep, std::numeric_limits<Delivered>::max());
+      }
+    } else if (!planar || sources_[c] == plane) {
+      const uint8_t* const from = stored + (planar ? 0 : sources_[c]) * sizeof(Stored);
+      for (size_t x = 0; x < width; ++x) {
+        StoreBE<Delivered>(to + x * toStep, LoadLE<Stored>(from + x * fromStep) >> kShift);
+      }
+    }
+  }
+}
+
+void FixUpRow(const TiffImageInfo& info, uint8_t* pixels, uint32_t width) {
+  const PixelLayout& layout = info.layout;
+  const bool wide = layout.bitDepth == 16;
+  // Three components with alpha among them are grey and two extra samples: not ours to interpret.
+  if (info.extraSamples == eQUORTransparencyAssociated && layout.componentCount != 3) {
+    (wide ? UnpremultiplyAlpha<uint16_t> : UnpremultiplyAlpha<uint8_t>)(pixels, width,
+                                                                        layout.componentCount);
+  }
+  if (info.colorSpace == eQUORColorSpaceCMYK) {
+    (wide ? InvertCmyk<uint64_t> : InvertCmyk<uint32_t>)(pixels, width, layout.BytesPerPixel());
+  } else if (info.photometric == PHOTOMETRIC_SEPARATED && info.mode == DecodeMode::kRaw) {
+    ConvertCmykToRgb(pixels, width);
+  }
+}
+
+void UndoHorizontalPredictor(uint8_t* row, uint32_t width, uint32_t samplesPerPixel) {
+  static constexpr std::array kByCount = {Accumulate<1>, Accumulate<2>, Accumulate<3>,
+                                          Accumulate<4>, Accumulate<5>};
+  kByCount.at(samplesPerPixel - 1)(row, width);
+}
+
+}  // namespace QUOR::Impl::Tiff

@@ -1,0 +1,223 @@
+#include "formats/tiff/jpeg_piece.h"
+#include "formats/tiff/libtiff_reader.h"
+#include "formats/tiff/raw_reader.h"
+#include "formats/tiff/tiff_format.h"
+
+namespace QUOR::Impl {
+namespace {
+
+using namespace Tiff;
+using namespace std::string_view_literals;
+
+class TiffDecoder final : public Decoder {
+ public:
+  TiffDecoder(InputStream& stream, DecodeOptions& options);
+
+  QUORDimension GetNativeImageSize() override { return info_.grid.image; }
+  PixelLayout GetNativePixelPartInfo(uint32_t part) override;
+  void FillImagePixelPartBuffers(TargetBuffers buffers) override;
+
+  uint32_t GetComponentCount() override { return info_.layout.componentCount; }
+  uint32_t GetCommonColorBitDepth() override { return info_.layout.bitDepth; }
+  uint8_t GetSourceBitDepth() override { return static_cast<uint8_t>(info_.bitsPerSample); }
+  ComponentInfo GetComponentInfo(uint32_t index) override;
+  uint32_t GetColorInfo(uint32_t index) override {
+    return CheckedIndex(index, GetComponentCount());
+  }
+  QUORColorSpace GetColorSpace() override { return info_.colorSpace; }
+  QUORTransparencyType GetTransparencyType() override { return info_.transparency; }
+  PackingInfo GetPackingInfo() override { return kOneInterleavedPart; }
+  bool GetDirectDecode(QUORFormatType) override;
+
+  bool SetNativeMaxTileBufferSize(uint64_t bytes) override;
+  TileInfoPair GetTileInfo() override;
+  bool DecodeNextTile() override;
+  uint32_t GetRemainingTileCount() override { return BandCount() - band_; }
+  bool DecodeNextImage() override;
+
+  bool HasPalettedComponent() override { return ColorMap().has_value(); }
+  PaletteInfo GetPaletteInfo() override;
+  uint32_t GetPaletteColorInfo(uint32_t index) override { return CheckedIndex(index, 3); }
+
+  ByteView GetICCProfile() override { return file_.Blob(TIFFTAG_ICCPROFILE); }
+  ByteView GetXMPData() override { return file_.Blob(TIFFTAG_XMLPACKET); }
+  ByteView GetIPTCData() override { return file_.Blob(TIFFTAG_RICHTIFFIPTC); }
+
+ private:
+  void BeginPage();
+  bool Resamples() const { return targetSize_.AppliesTo(info_.grid.image); }
+  uint32_t BandCount() const { return CeilDivide(info_.grid.image.height, bandHeight_); }
+  Range BandRows() const;
+  Reduction ChooseReduction() const;
+  void ReadRows(Reduction reduction, uint8_t* pixels);
+  void FillResampled(uint8_t* destination);
+  std::optional<std::array<const uint16_t*, 3>> ColorMap() const;
+
+  InputFile file_;
+  TiffImageInfo info_;
+  uint32_t bandHeight_ = 0;
+  uint32_t band_ = 0;
+  Bytes palette_;
+};
+
+TiffDecoder::TiffDecoder(InputStream& stream, DecodeOptions& options)
+    : Decoder(stream, options, eQUORFormatTIFF), file_(stream) {
+  options.RequireInterleaved();
+  Require(options.colorSpace != eQUORColorSpaceOptionBGR, eQUORErrorUnsupportedColorSpaceOption);
+  Require(!options.DropsAlpha(), eQUORErrorNotSupported);
+  info_ = AnalyzeDirectory(file_, options);
+  Require(!IsEmpty(info_.grid.image), eQUORErrorInvalidDimensions);
+  BeginPage();
+}
+
+bool TiffDecoder::DecodeNextImage() {
+  const bool moved = file_.NextDirectory();
+  if (moved) {
+    info_ = AnalyzeDirectory(file_, options_);
+    palette_.clear();
+  }
+  BeginPage();
+  return moved;
+}
+
+void TiffDecoder::BeginPage() {
+  bandHeight_ = std::max(info_.grid.image.height, 1u);
+  band_ = 0;
+}
+
+ComponentInfo TiffDecoder::GetComponentInfo(uint32_t index) {
+  const bool isLast = CheckedIndex(index, GetComponentCount()) == GetComponentCount() - 1;
+  return {info_.layout.bitDepth,
+          isLast && info_.HasAlpha() ? eQUORComponentAlpha : eQUORComponentColor};
+}
+
+bool TiffDecoder::GetDirectDecode(QUORFormatType) {
+  if (!info_.IsJpeg()) return false;
+  InitializeJpegEngine();
+  Bytes storage;
+  return JpegPiece(file_.ReadRawPiece(0, storage), file_.Blob(TIFFTAG_JPEGTABLES), {})
+      .CanDecodeDirect();
+}
+
+// Bands
+
+bool TiffDecoder::SetNativeMaxTileBufferSize(uint64_t bytes) {
+  if (Resamples()) return bytes == kUnlimitedBudget;
+  const uint32_t height = info_.grid.image.height;
+  const uint32_t pieceHeight = info_.grid.piece.height;
+  if (!info_.IsBanding() || pieceHeight == height) return true;
+  Require(pieceHeight != 0 && info_.layout.rowBytes != 0, eQUORErrorFailed);
+
+  const uint64_t rows = bytes / info_.layout.rowBytes;
+  if (rows < std::min(pieceHeight, height)) return false;
+  bandHeight_ = rows >= height ? height : static_cast<uint32_t>(rows / pieceHeight * pieceHeight);
+  return true;
+}
+
+// Empty after the last band.
+Range TiffDecoder::BandRows() const {
+  const auto topOf = [&](uint64_t band) {
+    return static_cast<uint32_t>(std::min<uint64_t>(band * bandHeight_, info_.grid.image.height));
+  };
+  return {topOf(band_), topOf(uint64_t{band_} + 1)};
+}
+
+TileInfoPair TiffDecoder::GetTileInfo() {
+  const Range rows = BandRows();
+  return {.size = {info_.grid.image.width, rows.Count()}, .origin = {0, rows.first}};
+}
+
+bool TiffDecoder::DecodeNextTile() {
+  if (!info_.IsBanding() || Resamples()) return false;
+  if (band_ < BandCount()) ++band_;
+  return band_ < BandCount();
+}
+
+// Pixels
+
+PixelLayout TiffDecoder::GetNativePixelPartInfo(uint32_t part) {
+  CheckedIndex(part, 1);
+  return Resamples() ? targetSize_.Delivered(info_.layout)
+                     : info_.layout.WithHeight(BandRows().Count());
+}
+
+void TiffDecoder::FillImagePixelPartBuffers(TargetBuffers buffers) {
+  uint8_t* const destination = buffers.Only();
+  Require(file_.HasDirectory(), eQUORErrorFailed);
+  info_.CheckReadable();
+  if (Resamples()) {
+    FillResampled(destination);
+  } else if (BandRows().Count() != 0) {
+    ReadRows({}, destination);
+  }
+}
+
+void TiffDecoder::FillResampled(uint8_t* destination) {
+  const Reduction reduction = ChooseReduction();
+  const PixelLayout decoded = info_.layout.Resized(reduction.Apply(info_.grid.image));
+  targetSize_.Deliver(decoded, destination, [&](uint8_t* pixels) { ReadRows(reduction, pixels); });
+
+  // The resampler clears filler, which is opaque in the pixels that libtiff makes.
+  if (info_.mode == DecodeMode::kRgba && !info_.HasAlpha()) {
+    const uint64_t totalBytes = targetSize_.Delivered(decoded).TotalBytes();
+    for (uint64_t i = 3; i < totalBytes; i += 4) destination[i] = 0xFF;
+  }
+}
+
+Reduction TiffDecoder::ChooseReduction() const {
+  if (!info_.IsJpeg() || !info_.tiled) return {};
+  const Reduction reduction = Reduction::Of(options_.directDecode);
+  // Tiles of odd sizes would not meet once they are reduced, and a tiny image would vanish.
+  const PieceGrid& grid = info_.grid;
+  const bool works = grid.piece.width % reduction.denominator == 0 &&
+                     grid.piece.height % reduction.denominator == 0 &&
+                     !IsEmpty(reduction.Apply(grid.image));
+  return works ? reduction : Reduction{};
+}
+
+void TiffDecoder::ReadRows(Reduction reduction, uint8_t* pixels) {
+  if (info_.mode == DecodeMode::kRaw) {
+    return DecodeRawPieces(file_, info_, BandRows(), reduction, pixels);
+  }
+  const bool stopOnError =
+      options_.GetIntValue(format_, eQUORTiffDecodeStopOnError) != 0u && !options_.noDecodeErrors;
+  const auto read = info_.mode == DecodeMode::kRgba ? ReadAsRgba : ReadThroughLibtiff;
+  read(file_, info_, stopOnError, pixels);
+}
+
+// The palette
+
+std::optional<std::array<const uint16_t*, 3>> TiffDecoder::ColorMap() const {
+  std::array<const uint16_t*, 3> channels{};
+  if (!file_.HasDirectory() ||
+      !TIFFGetField(file_.Handle(), TIFFTAG_COLORMAP, &channels[0], &channels[1], &channels[2])) {
+    return std::nullopt;
+  }
+  return channels;
+}
+
+PaletteInfo TiffDecoder::GetPaletteInfo() {
+  const auto channels = ColorMap();
+  if (!channels) {
+    PaletteInfo none;
+    none.reserved = 0;
+    return none;
+  }
+  // libtiff drops a colour map that does not have an entry for every value of a sample.
+  const uint32_t entryCount = 1u << info_.bitsPerSample;
+  if (palette_.empty()) {
+    palette_.reserve(size_t{3} * entryCount);
+    for (uint32_t i = 0; i < entryCount; ++i) {
+      for (const uint16_t* channel : *channels) palette_.push_back(channel[i] >> 8);
+    }
+  }
+  return DescribePalette(palette_.data(), entryCount);
+}
+
+}  // namespace
+
+const DecoderFormat kTiffFormat = {.code = eQUORFormatTIFF,
+                                   .signatures = {{{"MM\0*"sv}, {"II*\0"sv}}},
+                                   .createDecoder = MakeDecoder<TiffDecoder>};
+
+}  // namespace QUOR::Impl

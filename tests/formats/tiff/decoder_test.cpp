@@ -1,0 +1,396 @@
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include "expectations.h"
+#include "support/files.h"
+#include "support/raw_encoding.h"
+#include "support/test_allocator.h"
+
+namespace QUOR::Test {
+namespace {
+
+using Libtiff::Page;
+
+constexpr QUORDimension kSize = {75, 50};  // No multiple of any strip or tile.
+constexpr uint16_t kGrey = PHOTOMETRIC_MINISBLACK;
+constexpr uint16_t kCmyk = PHOTOMETRIC_SEPARATED;
+constexpr uint16_t kDeflate = COMPRESSION_ADOBE_DEFLATE;
+
+void EightBits(DecodeOptions* options) {
+  Check(QUORDecodeOptionsSetBitDepth(options, eQUORBitDepthOptionEightBits));
+}
+
+Image HighBytes(const Image& image) {
+  return Mapped(image, image.componentCount, 8,
+                [](auto sample, uint32_t c) { return sample(c) >> 8; });
+}
+
+Image RgbOf(ByteSpan file) { return Picked(Libtiff::ReadRgba(file), {0, 1, 2}); }
+
+// Calls check(file) for the page in strips and tiles, in both planar forms and byte orders.
+template <class CheckFile>
+void ForEachArrangement(Page page, CheckFile check) {
+  for (int bits = 0; bits < 8; ++bits) {
+    page.tile = bits & 1 ? QUORDimension(32, 16) : QUORDimension();
+    page.separatePlanes = bits & 2;
+    SCOPED_TRACE(testing::Message() << "compression " << page.compression << ", tiles " << page.tile
+                                    << ", planes " << page.separatePlanes << ", big " << bits / 4);
+    check(Libtiff::Write(page, Libtiff::ByteOrder{bits / 4}));
+  }
+}
+
+TEST(TiffDecoder, DeliversEveryKindOfSampleInEveryArrangement) {
+  const Image rgb = NoiseImage(kSize, 3), rgba = NoiseImage(kSize, 4), five = NoiseImage(kSize, 5);
+  const Image grey16 = NoiseImage(kSize, 1, 16), greyAlpha16 = NoiseImage(kSize, 2, 16);
+  const Image rgb16 = NoiseImage(kSize, 3, 16), four16 = NoiseImage(kSize, 4, 16);
+  const Image five16 = NoiseImage(kSize, 5, 16);
+  const std::vector<uint16_t> associated = {EXTRASAMPLE_ASSOCALPHA};
+  const std::vector<uint16_t> straight = {EXTRASAMPLE_UNASSALPHA};
+  const struct {
+    const char* name;
+    Page page;
+    Configure configure;
+    Image expected;
+    QUORColorSpace colorSpace = eQUORColorSpaceRGB;
+    QUORTransparencyType transparency = eQUORTransparencyNone;
+  } cases[] = {
+      // clang-format off
+      {"RGB", {rgb}, {}, rgb},
+      {"RGB 16", {rgb16}, {}, rgb16},
+      {"RGB, alpha added", {rgb}, AddAlpha, Picked(rgb, {0, 1, 2, 3}),
+       eQUORColorSpaceRGB, eQUORTransparencyAlpha},
+      {"straight alpha", {.image = rgba, .extraSamples = straight}, {}, rgba,
+       eQUORColorSpaceRGB, eQUORTransparencyAlpha},
+      {"associated alpha", {.image = rgba, .extraSamples = associated}, {}, Unpremultiplied(rgba),
+       eQUORColorSpaceRGB, eQUORTransparencyAssociated},
+      {"associated alpha 16", {.image = four16, .extraSamples = associated}, {},
+       Unpremultiplied(four16), eQUORColorSpaceRGB, eQUORTransparencyAssociated},
+      {"a second extra sample as RGB", {.image = five, .extraSamples = {straight[0], 0}}, WantRgb,
+       Picked(five, {0, 1, 2, 3}), eQUORColorSpaceRGB, eQUORTransparencyAlpha},
+      {"grey 16", {grey16, kGrey}, {}, grey16, eQUORColorSpaceGrey},
+      {"grey 16, alpha added", {grey16, kGrey}, AddAlpha, Picked(grey16, {0, 1}),
+       eQUORColorSpaceGrey, eQUORTransparencyAlpha},
+      {"grey and alpha 16", {.image = greyAlpha16, .photometric = kGrey, .extraSamples = associated},
+       {}, Unpremultiplied(greyAlpha16), eQUORColorSpaceGrey, eQUORTransparencyAssociated},
+      {"CMYK", {rgba, kCmyk}, {}, InksInverted(rgba), eQUORColorSpaceCMYK},
+      {"CMYK 16", {four16, kCmyk}, {}, InksInverted(four16), eQUORColorSpaceCMYK},
+      {"CMYK 16 to 8", {four16, kCmyk}, EightBits, InksInverted(HighBytes(four16)),
+       eQUORColorSpaceCMYK},
+      {"CMYK and alpha stay that", {.image = five, .photometric = kCmyk, .extraSamples = associated},
+       WantRgb, InksInverted(Unpremultiplied(five)), eQUORColorSpaceCMYK,
+       eQUORTransparencyAssociated},
+      {"CMYK and alpha 16 to 8", {.image = five16, .photometric = kCmyk, .extraSamples = associated},
+       EightBits, InksInverted(Unpremultiplied(HighBytes(five16))), eQUORColorSpaceCMYK,
+       eQUORTransparencyAssociated},
+      // clang-format on
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const uint16_t compression : {COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE}) {
+      Page page = c.page;
+      page.compression = compression;
+      page.predictor = PREDICTOR_HORIZONTAL;
+      ForEachArrangement(page, [&](ByteSpan file) {
+        const Decoding decoder(file, c.configure);
+        EXPECT_EQ(MaxDifference(decoder.Fill(), c.expected), 0u);
+        EXPECT_EQ(decoder.Ask(QUORDecoderGetColorSpace), c.colorSpace);
+        EXPECT_EQ(decoder.Ask(QUORDecoderGetTransparencyType), c.transparency);
+        EXPECT_EQ(decoder.Ask<uint8_t>(QUORDecoderGetSourceBitDepth), page.image.bitDepth);
+        uint32_t depth = 0;
+        const auto type = decoder.Ask<QUORComponentType>(QUORDecoderGetComponentInfo,
+                                                         c.expected.componentCount - 1, &depth);
+        EXPECT_EQ(type, c.transparency ? eQUORComponentAlpha : eQUORComponentColor);
+        EXPECT_EQ(depth, c.expected.bitDepth);
+      });
+    }
+  }
+}
+
+TEST(TiffDecoder, ConvertsEverythingElseToFourBytesAsLibtiffDoes) {
+  const Image bits = NoiseImage(kSize, 1, 1), grey = NoiseImage(kSize, 1),
+              rgb = NoiseImage(kSize, 3);
+  const std::pair<Page, Configure> cases[] = {
+      {{bits, kGrey}, {}},
+      {{bits, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTRLE}, {}},
+      {{bits, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTRLEW}, {}},
+      {{bits, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3}, {}},
+      {{bits, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4}, {}},
+      {{NoiseImage(kSize, 1, 4), kGrey, COMPRESSION_PACKBITS}, {}},
+      {{grey, PHOTOMETRIC_MINISWHITE, kDeflate}, {}},
+      {{grey, kGrey, kDeflate}, WantRgb},
+      {{NoiseImage(kSize, 1, 16), kGrey}, EightBits},
+      {{rgb, PHOTOMETRIC_RGB, COMPRESSION_DEFLATE}, {}},
+      {{rgb, PHOTOMETRIC_YCBCR, kDeflate}, {}},
+      {{rgb, PHOTOMETRIC_CIELAB}, {}},
+      {{NoiseImage(kSize, 4), kCmyk, kDeflate}, WantRgb},
+      {{NoiseImage(kSize, 1, 16), PHOTOMETRIC_LOGL, COMPRESSION_SGILOG}, {}},
+      {{NoiseImage(kSize, 3, 16), PHOTOMETRIC_LOGLUV, COMPRESSION_SGILOG24}, {}},
+  };
+  for (const auto& [page, configure] : cases) {
+    SCOPED_TRACE(testing::Message() << page.photometric << " in " << page.compression);
+    const ByteVector file = Libtiff::Write(page);
+    const Image image = Decode(file, configure);
+    EXPECT_EQ(image.componentCount, 3u);
+    EXPECT_EQ(image.bytes, Libtiff::ReadRgba(file).bytes);
+  }
+}
+
+// libtiff cannot write these two, but it stores their bytes as those of a wider image.
+TEST(TiffDecoder, ReadsThunderScanAndNext) {
+  const struct {
+    uint16_t compression;
+    uint32_t depth;
+    ByteVector data;
+    std::vector<uint32_t> greys;
+  } cases[] = {{COMPRESSION_THUNDERSCAN, 4, {0xC1, 0xC5, 0xCA, 0xCF}, {17, 85, 170, 255}},
+               {COMPRESSION_NEXT, 2, {0x00, 0x1B}, {0, 85, 170, 255}}};
+  for (const auto& c : cases) {
+    Page page = {Image::Blank(QUORDimension(c.data.size(), 1), 1), kGrey};
+    page.image.bytes = c.data;
+    ByteVector file = Libtiff::Write(page);
+    Libtiff::OverwriteField(file, TIFFTAG_IMAGEWIDTH, 4);
+    Libtiff::OverwriteField(file, TIFFTAG_BITSPERSAMPLE, c.depth);
+    Libtiff::OverwriteField(file, TIFFTAG_COMPRESSION, c.compression);
+    const Image image = Decode(file);
+    for (uint32_t x = 0; x < 4; ++x) EXPECT_EQ(image.At(x, 0, 0), c.greys[x]);
+  }
+}
+
+TEST(TiffDecoder, InflatesPiecesOfAnyShape) {
+  const Page pages[] = {
+      {.image = NoiseImage({20, 5000}, 1), .photometric = kGrey, .rowsPerStrip = 1},  // Batches.
+      {.image = NoiseImage({600, 400}, 3), .rowsPerStrip = 0},  // Several calls of zlib.
+      {.image = NoiseImage({600, 400}, 3), .tile = {512, 256}},
+      {.image = NoiseImage(kSize, 3), .tile = {128, 128}},
+      {.image = NoiseImage(kSize, 3), .rowsPerStrip = 1000},
+      {.image = NoiseImage(kSize, 3), .fillOrder = FILLORDER_LSB2MSB},
+  };
+  for (Page page : pages) {
+    page.compression = kDeflate;
+    EXPECT_EQ(Decode(Libtiff::Write(page)).bytes, page.image.bytes);
+  }
+}
+
+TEST(TiffDecoder, ReadsTheCorpusAsLibtiffDoes) {
+  QUOR_SKIP_WITHOUT_CORPUS();
+  const auto load = [](const char* name) { return ReadFile(CorpusPath("tiff") / name); };
+  for (const char* name : {"l1.tiff", "mandrill.tiff", "planar.tiff", "ycbcr_lzw_bt709.tif"}) {
+    EXPECT_EQ(MaxDifference(Decode(load(name)), RgbOf(load(name))), 0u) << name;
+  }
+  for (const char* name : {"hpredict.tiff", "hpredict_packbits.tiff"}) {
+    const Image expected = Unpremultiplied(Libtiff::ReadRgba(load(name)));
+    EXPECT_EQ(MaxDifference(Decode(load(name)), expected), 0u) << name;
+  }
+  for (const char* name : {"cmyk_u8_edge_case.tif", "cmyk_u8_trunc_case.tif"}) {
+    EXPECT_EQ(Decode(load(name)).bytes, InksInverted(Libtiff::Read(load(name))[0].image).bytes);
+  }
+  EXPECT_EQ(Decode(load("rgb-3c-16b.tiff")).bytes,
+            Libtiff::Read(load("rgb-3c-16b.tiff"))[0].image.bytes);
+  EXPECT_GT(Psnr(Decode(load("ycbcr_jpeg_8bit.tif")), RgbOf(load("ycbcr_jpeg_8bit.tif"))), 36);
+  for (const char* name : {"rgb32f_bw.tiff", "rgb32f_color.tiff", "ycbcr_lzw_broken.tif"}) {
+    EXPECT_EQ(DecodeCode(load(name)), eQUORErrorFailed) << name;
+  }
+}
+
+TEST(TiffDecoder, DeliversBandsOfWholeStripsOrTileRows) {
+  Page page = {NoiseImage({300, 100}, 3), PHOTOMETRIC_RGB, kDeflate};
+  constexpr int32_t kStripBytes = 300 * 3 * 16;
+  const ByteVector file = Libtiff::Write(page);
+  const Decoding decoder(file);
+  EXPECT_EQ(QUORDecoderSetMaxTileBufferSize(decoder, kStripBytes), eQUORErrorNone);
+  EXPECT_EQ(QUORDecoderSetMaxTileBufferSize(decoder, kStripBytes - 1), eQUORErrorEndOfData);
+  for (uint32_t band = 0; band < 7; ++band) {
+    QUORDimension size;
+    const auto origin = decoder.Ask<QUORPoint>(QUORDecoderGetTileInfo, &size);
+    EXPECT_EQ(origin.y, 16 * band);
+    EXPECT_EQ(size, QUORDimension(300, band == 6 ? 4 : 16));
+    EXPECT_EQ(decoder.Fill().bytes, page.image.Cropped(origin, size).bytes);
+    EXPECT_EQ(decoder.Ask(QUORDecoderDecodeNextTile), 6 - band);
+  }
+  EXPECT_TRUE(decoder.Fill().bytes.empty());
+  EXPECT_EQ(decoder.Ask(QUORDecoderDecodeNextTile), 0u);
+
+  page.tile = {64, 32};
+  EXPECT_EQ(Decoding(Libtiff::Write(page)).FillInBands(5 * kStripBytes).bytes, page.image.bytes);
+
+  page.compression = COMPRESSION_LZW;
+  const ByteVector unbanded = Libtiff::Write(page);
+  const Decoding whole(unbanded);
+  EXPECT_EQ(QUORDecoderSetMaxTileBufferSize(whole, 1), eQUORErrorNone);
+  EXPECT_EQ(MaxDifference(whole.Fill(), page.image), 0u);
+  EXPECT_EQ(whole.Ask(QUORDecoderDecodeNextTile), 0u);
+}
+
+TEST(TiffDecoder, TakesMemoryInProportionToTheBand) {
+  const Image image = NoiseImage({256, 4096}, 3);
+  const ByteVector file = Libtiff::Write({image, PHOTOMETRIC_RGB, kDeflate});
+  const Decoding decoder(file);
+  const AllocationWatch watch;
+  EXPECT_EQ(decoder.FillInBands(32 * image.rowBytes).bytes, image.bytes);
+  EXPECT_LT(watch.PeakBytes(), image.bytes.size() / 16);
+}
+
+Page PalettePage(uint32_t depth, uint16_t tint) {
+  Page page = {NoiseImage(kSize, 1, depth), PHOTOMETRIC_PALETTE};
+  for (uint32_t i = 0; i < 3u << depth; ++i) page.colorMap.push_back((i + tint) << 8 | 0x7F);
+  return page;
+}
+
+TEST(TiffDecoder, GivesEachPageItsOwnLayoutPaletteAndMetadata) {
+  std::vector<Page> pages = {PalettePage(8, 0),
+                             PalettePage(4, 9),
+                             {NoiseImage(kSize, 4, 4), kCmyk},
+                             {NoiseImage({9, 40}, 1), kGrey, kDeflate}};
+  pages[0].blobs = {{TIFFTAG_ICCPROFILE, {1, 2, 3, 4, 5}},
+                    {TIFFTAG_XMLPACKET, {'<', '>'}},
+                    {TIFFTAG_RICHTIFFIPTC, {0x1C, 2, 0, 0, 0, 7}}};
+  const ByteVector file = Libtiff::Write(pages);
+  const Decoding decoder(file);
+  const auto secondEntry = [&] {
+    const auto* entries = static_cast<const uint8_t*>(decoder.Palette().entries);
+    return ByteVector(entries + 3, entries + 6);
+  };
+
+  EXPECT_EQ(decoder.Block(QUORDecoderGetICCProfile), pages[0].blobs[TIFFTAG_ICCPROFILE]);
+  EXPECT_EQ(decoder.Block(QUORDecoderGetXMPData), pages[0].blobs[TIFFTAG_XMLPACKET]);
+  EXPECT_EQ(decoder.Block(QUORDecoderGetIPTCData), pages[0].blobs[TIFFTAG_RICHTIFFIPTC]);
+  EXPECT_EQ(decoder.Ask(QUORDecoderGetColorSpace), eQUORColorSpaceRGB);
+  EXPECT_EQ(secondEntry(), ByteVector({1, 1, 1}));
+  EXPECT_EQ(MaxDifference(decoder.Fill(), RgbOf(file)), 0u);
+
+  ASSERT_TRUE(decoder.NextImage());
+  EXPECT_TRUE(decoder.Block(QUORDecoderGetICCProfile).empty());
+  EXPECT_EQ(decoder.Palette().entryCount, 16u);
+  EXPECT_EQ(secondEntry(), ByteVector({10, 26, 42}));
+
+  ASSERT_TRUE(decoder.NextImage());
+  EXPECT_EQ(CodeOf([&] { decoder.Fill(); }), eQUORErrorUnsupportedBitDepth);
+
+  ASSERT_TRUE(decoder.NextImage());
+  EXPECT_FALSE(decoder.Ask(QUORDecoderHasPalettedComponent));
+  EXPECT_EQ(decoder.FillInBands(9 * 16).bytes, pages[3].image.bytes);
+  EXPECT_FALSE(decoder.NextImage());
+  EXPECT_EQ(decoder.Fill().bytes, pages[3].image.bytes);
+}
+
+TEST(TiffDecoder, StaysOnItsPageWhenTheNextIsDamaged) {
+  const Page page = {NoiseImage(kSize, 3, 16)};
+  ByteVector file = Libtiff::Write(std::vector<Page>{page, {NoiseImage({200, 9}, 3)}});
+  const ByteVector widthField = {0x00, 0x01, TIFF_SHORT, 0, 1, 0, 0, 0, 200, 0};
+  const auto found = std::ranges::search(file, widthField).begin();
+  found[8] = 0;
+
+  const Decoding decoder(file);
+  EXPECT_FALSE(decoder.NextImage());
+  EXPECT_EQ(decoder.Fill().bytes, page.image.bytes);
+}
+
+TEST(TiffDecoder, ResamplesInEveryMode) {
+  constexpr QUORDimension kTarget = {31, 20};
+  const auto shrink = [&](DecodeOptions* options) {
+    Check(QUORDecodeOptionsSetImageResampling(options, eQUORResamplingBicubic, kTarget));
+  };
+  for (const Page& page : {Page{NoiseImage(kSize, 3)}, Page{NoiseImage(kSize, 3, 16)},
+                           Page{NoiseImage(kSize, 3), PHOTOMETRIC_RGB, kDeflate}}) {
+    Image expected = Image::Blank(kTarget, 3, page.image.bitDepth);
+    expected.bytes = EncodeRaw(page.image, {eQUORResamplingBicubic, kTarget});
+    const ByteVector file = Libtiff::Write(page);
+    const Decoding decoder(file, shrink);
+    EXPECT_EQ(QUORDecoderSetMaxTileBufferSize(decoder, 1 << 20), eQUORErrorEndOfData);
+    const Image image = decoder.Fill();
+    if (image.bitsPerPixel == 32) expected = Picked(expected, {0, 1, 2, 3});
+    EXPECT_EQ(image.bytes, expected.bytes);
+  }
+}
+
+TEST(TiffDecoder, ReportsDamageUnlessToldToGoOn) {
+  const Configure tolerant[] = {[](DecodeOptions* o) { QUORDecodeOptionsSetNoDecodeErrors(o, 1); },
+                                [](DecodeOptions* o) {
+                                  QUORDecodeOptionsSetIntValue(o, eQUORFormatTIFF,
+                                                               eQUORTiffDecodeStopOnError, 0);
+                                }};
+  const auto damaged = [](const Page& page) {
+    ByteVector file = Libtiff::Write(page);
+    std::ranges::fill(Libtiff::StoredPiece(file, 1), 0xFF);
+    return file;
+  };
+  for (const uint32_t depth : {8, 16}) {
+    for (const QUORDimension tile : {QUORDimension(), QUORDimension(80, 16)}) {
+      const Page page = {NoiseImage(kSize, 3, depth), PHOTOMETRIC_RGB, COMPRESSION_DEFLATE, tile};
+      const ByteVector file = damaged(page);
+      EXPECT_EQ(DecodeCode(file), eQUORErrorFailed);
+      for (const Configure& configure : tolerant) {
+        const Image image = Decode(file, configure);
+        EXPECT_EQ(image.At(5, 40, 1), page.image.At(5, 40, 1));
+        EXPECT_TRUE(depth == 8 || image.At(5, 20, 1) == 0xFFFF);
+      }
+    }
+  }
+  EXPECT_EQ(DecodeCode(damaged({NoiseImage(kSize, 3), PHOTOMETRIC_RGB, kDeflate})),
+            eQUORErrorFailed);
+}
+
+TEST(TiffDecoder, RefusesFieldsThatDoNotFitTheData) {
+  const Page deflate = {NoiseImage(kSize, 3), PHOTOMETRIC_RGB, kDeflate, {}, 50};
+  const Page tiled = {NoiseImage(kSize, 3), PHOTOMETRIC_RGB, kDeflate, {80, 64}};
+  const Page wide = {NoiseImage(kSize, 3, 16)};
+  const struct {
+    const Page& page;
+    uint16_t tag;
+    uint32_t value;
+    QUORError code;
+  } cases[] = {
+      {deflate, TIFFTAG_STRIPBYTECOUNTS, 0x7FFFFFFF, eQUORErrorEndOfData},
+      {deflate, TIFFTAG_STRIPBYTECOUNTS, 0x80000000, eQUORErrorFailed},
+      {deflate, TIFFTAG_STRIPBYTECOUNTS, 1000, eQUORErrorFailed},
+      {deflate, TIFFTAG_IMAGEWIDTH, kSize.width + 1, eQUORErrorFailed},
+      {deflate, TIFFTAG_PHOTOMETRIC, kCmyk, eQUORErrorFailed},
+      {deflate, TIFFTAG_SAMPLESPERPIXEL, 1, eQUORErrorFailed},
+      {deflate, TIFFTAG_IMAGEWIDTH, 300001, eQUORErrorInvalidDimensions},
+      {tiled, TIFFTAG_TILEWIDTH, 1 << 24, eQUORErrorFailed},
+      {wide, TIFFTAG_PHOTOMETRIC, kCmyk, eQUORErrorFailed},
+      {wide, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP, eQUORErrorFailed},
+  };
+  for (const auto& c : cases) {
+    ByteVector file = Libtiff::Write(c.page);
+    Libtiff::OverwriteField(file, c.tag, c.value);
+    const AllocationWatch watch;
+    EXPECT_EQ(DecodeCode(file), c.code) << c.tag << " = " << c.value;
+    EXPECT_LT(watch.PeakBytes(), 1u << 20);
+  }
+  EXPECT_EQ(DecodeCode(ByteVector{'I', 'I', 42, 0, 8, 0, 0, 0}), eQUORErrorInsufficientMemory);
+}
+
+TEST(TiffDecoder, RefusesOptionsThatItDoesNotOffer) {
+  const ByteVector file = Libtiff::Write({NoiseImage(kSize, 3)});
+  const std::pair<Configure, QUORError> cases[] = {
+      {[](DecodeOptions* o) { QUORDecodeOptionsSetPackingType(o, eQUORPackingPlanar); },
+       eQUORErrorUnsupportedDecodeOptions},
+      {[](DecodeOptions* o) { QUORDecodeOptionsSetColorSpace(o, eQUORColorSpaceOptionBGR); },
+       eQUORErrorUnsupportedColorSpaceOption},
+      {[](DecodeOptions* o) {
+         QUORDecodeOptionsSetTransparency(o, eQUORTransparencyOptionDropAlpha, 0);
+       },
+       eQUORErrorNotSupported}};
+  for (const auto& [configure, code] : cases) EXPECT_EQ(DecodeCode(file, configure), code);
+}
+
+TEST(TiffDecoder, LeavesTheHostsLibtiffAlone) {
+  static int messages = 0;
+  const TIFFErrorHandler count = [](const char*, const char*, va_list) { ++messages; };
+  const TIFFErrorHandler errors = TIFFSetErrorHandler(count);
+  const TIFFErrorHandler warnings = TIFFSetWarningHandler(count);
+
+  ByteVector file = Libtiff::Write({SmoothImage(kSize, 3), PHOTOMETRIC_YCBCR, COMPRESSION_JPEG});
+  Decoding{file};
+  EXPECT_NO_THROW(Libtiff::Read(file));
+  file.resize(file.size() / 2);
+  EXPECT_NE(DecodeCode(file), eQUORErrorNone);
+
+  EXPECT_EQ(TIFFSetErrorHandler(errors), count);
+  EXPECT_EQ(TIFFSetWarningHandler(warnings), count);
+  EXPECT_EQ(messages, 0);
+}
+
+}  // namespace
+}  // namespace QUOR::Test
