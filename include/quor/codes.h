@@ -64,6 +64,7 @@ enum QUORPackingType : uint32_t {
   eQUORPackingInterleaved = 0,  ///< One pixel part holds all components.
   eQUORPackingPlanar = 1,       ///< One pixel part for each component.
   eQUORPackingUnknown = 2,
+  eQUORPackingColorsAndMask = 3,  ///< An icon's interleaved colours, and its mask as a second part.
 };
 
 enum QUORResolutionUnit : uint32_t {

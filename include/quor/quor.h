@@ -13,8 +13,11 @@
 
 // The formats: their options, keys and encoders.
 #include "quor/avif.h"
+#include "quor/bmp.h"
 #include "quor/gif.h"
 #include "quor/heif.h"
+#include "quor/icns.h"
+#include "quor/ico.h"
 #include "quor/jpeg.h"
 #include "quor/jxr.h"
 #include "quor/pdf.h"

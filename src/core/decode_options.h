@@ -24,6 +24,11 @@ class DecodeOptions : public QUORBase {
   bool AddsAlpha() const { return transparency == eQUORTransparencyOptionAddAlpha; }
   bool DropsAlpha() const { return transparency == eQUORTransparencyOptionDropAlpha; }
   bool ReversesColors() const { return componentOrder == eQUORComponentOrderReversed; }
+  // The icon formats deliver stored rows and masks unless any of these is set, and then colours.
+  bool AsksForConversion() const {
+    return bitDepth != eQUORBitDepthOptionNative || colorSpace != eQUORColorSpaceOptionNative ||
+           WantsPaletteColors() || transparency != eQUORTransparencyOptionNative;
+  }
 
   // For the formats that deliver one pixel part only.
   void RequireInterleaved() const {

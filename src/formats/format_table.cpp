@@ -3,9 +3,13 @@
 #include <initializer_list>
 
 #include "formats/avif/avif_decoder.h"
+#include "formats/bmp/bmp_decoder.h"
 #include "formats/gif/gif_decoder.h"
 #include "formats/heif/heif_decoder.h"
+#include "formats/icns/icns_decoder.h"
+#include "formats/ico/icon_decoder.h"
 #include "formats/jpeg/jpeg_decoder.h"
+#include "formats/lmc/lmc_decoder.h"
 #include "formats/png/png_decoder.h"
 #include "formats/tiff/tiff_format.h"
 #include "formats/webp/webp_decoder.h"
@@ -17,8 +21,8 @@ namespace {
 // JPEG: only a file that fits two signatures can tell, such as one with brands of both AVIF and
 // HEIF.
 const std::initializer_list<const DecoderFormat*> kFormats = {
-    &kPngFormat, &kGifFormat, &kTiffFormat, &kWebPFormat, &kHEIFFormat, &kAVIFFormat, &kJpegFormat,
-};
+    &kPngFormat,  &kBmpFormat,  &kIcnsFormat, &kIconFormat, &kLmcFormat, &kGifFormat,
+    &kTiffFormat, &kWebPFormat, &kHEIFFormat, &kAVIFFormat, &kJpegFormat};
 
 }  // namespace
 

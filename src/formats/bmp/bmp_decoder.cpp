@@ -1,0 +1,134 @@
+#include "formats/bmp/bmp_decoder.h"
+
+#include "quor/bmp.h"
+
+namespace QUOR::Impl {
+namespace {
+
+BmpHeader Open(InputStream& stream, const DecodeOptions& options) {
+  options.RequireInterleaved();
+  return ReadBmpHeader(stream);
+}
+
+bool WantsColors(const DecodeOptions& options) {
+  return options.AddsAlpha() || options.WantsRGB() || options.WantsPaletteColors();
+}
+
+bool WantsWholeBytes(const DecodeOptions& options) {
+  return options.bitDepth == eQUORBitDepthOptionEightBits ||
+         options.bitDepth == eQUORBitDepthOptionUnpacked;
+}
+
+PixelLayout IndexLayout(const BmpHeader& header, const DecodeOptions& options) {
+  const DibFormat& format = header.format;
+  if (WantsWholeBytes(options) || header.compression == DibCompression::kRle4) {
+    return PixelLayout::Packed(format.size, 1);
+  }
+  PixelLayout stored = PixelLayout::Packed(format.size, 1, format.bitsPerPixel);
+  stored.rowBytes = format.RowBytes();
+  return stored;
+}
+
+bool HasFourthComponent(uint32_t bitsPerPixel, const DecodeOptions& options) {
+  if (bitsPerPixel != 16 && bitsPerPixel != 32) return options.AddsAlpha();
+  if (options.GetIntValue(eQUORFormatBMP, eQUORBmpOptionComponentsByDepth).value_or(0) != 0) {
+    return bitsPerPixel == 32;
+  }
+  // What the file has there may be alpha or rubbish, so it survives no conversion.
+  return options.AddsAlpha() ||
+         !(WantsColors(options) || WantsWholeBytes(options) || options.DropsAlpha());
+}
+
+PixelLayout ColorLayout(const DibFormat& format, const DecodeOptions& options) {
+  const bool reversed = options.ReversesColors() || options.colorSpace == eQUORColorSpaceOptionBGR;
+  const bool redFirst = !reversed && (options.WantsRGB() || format.IsIndexed());
+  ComponentOrder order = redFirst ? kNaturalOrder : kBlueFirstOrder;
+  const uint32_t components = HasFourthComponent(format.bitsPerPixel, options) ? 4 : 3;
+  if (components == 4 && options.alphaFirst) {
+    for (uint32_t c = 0; c < 4; ++c) order[c] = (order[c] + 1) % 4;
+  }
+  return PixelLayout::Packed(format.size, components, 8, order);
+}
+
+BmpOutput ChooseOutput(const BmpHeader& header, const DecodeOptions& options, bool resamples) {
+  // Filtering indices would give noise.
+  if (header.format.IsIndexed() && !WantsColors(options) && !resamples) {
+    return {.layout = IndexLayout(header, options)};
+  }
+  BmpOutput output = {.layout = ColorLayout(header.format, options)};
+  if (options.AddsAlpha() && output.layout.componentCount == 4) {
+    output.addedAlpha = static_cast<uint8_t>(options.transparencyValue);
+  }
+  return output;
+}
+
+}  // namespace
+
+const DecoderFormat kBmpFormat = {eQUORFormatBMP, {{{"BM"}}}, MakeDecoder<BmpDecoder>};
+
+BmpDecoder::BmpDecoder(InputStream& stream, DecodeOptions& options)
+    : Decoder(stream, options, eQUORFormatBMP),
+      header_(Open(stream, options)),
+      output_(ChooseOutput(header_, options, Resamples())),
+      reader_(stream, header_, output_),
+      bandRows_(header_.format.size.height) {}
+
+PixelLayout BmpDecoder::GetNativePixelPartInfo(uint32_t part) {
+  CheckedIndex(part, 1);
+  return Resamples() ? targetSize_.Delivered(output_.layout)
+                     : output_.layout.WithHeight(NextBandRows());
+}
+
+void BmpDecoder::FillImagePixelPartBuffers(TargetBuffers buffers) {
+  uint8_t* const destination = buffers.Only();
+  Require(reader_.RowsLeft() != 0, eQUORErrorRowOutOfRange);
+  targetSize_.Deliver(output_.layout, destination,
+                      [&](uint8_t* pixels) { reader_.ReadRows(pixels, NextBandRows()); });
+}
+
+ComponentInfo BmpDecoder::GetComponentInfo(uint32_t index) {
+  const uint32_t channel = GetColorInfo(index);
+  if (output_.IsIndexed()) return {output_.layout.bitDepth, eQUORComponentIndex};
+  if (channel < 3) return {8, eQUORComponentColor};
+  return {8, output_.addedAlpha ? eQUORComponentAlpha : eQUORComponentFiller};
+}
+
+uint32_t BmpDecoder::GetColorInfo(uint32_t index) {
+  const ComponentOrder& order = output_.layout.order;
+  const auto channel = std::ranges::find(order, CheckedIndex(index, GetComponentCount()));
+  return static_cast<uint32_t>(channel - order.begin());
+}
+
+QUORColorSpace BmpDecoder::GetColorSpace() {
+  return output_.IsIndexed() ? eQUORColorSpaceIndexed : eQUORColorSpaceRGB;
+}
+
+QUORTransparencyType BmpDecoder::GetTransparencyType() {
+  return output_.addedAlpha ? eQUORTransparencyAlpha : eQUORTransparencyNone;
+}
+
+bool BmpDecoder::SetNativeMaxTileBufferSize(uint64_t bytes) {
+  if (bytes == kUnlimitedBudget) return NextBandRows() != 0;
+  if (Resamples()) return false;
+  // The budget is signed: the 32-bit export passes negative ones on.
+  const auto rows = CheckedCast<uint32_t>(
+      static_cast<int64_t>(bytes) / static_cast<int64_t>(output_.layout.rowBytes),
+      eQUORErrorFailed);
+  if (rows != 0) bandRows_ = rows;
+  return rows != 0;
+}
+
+TileInfoPair BmpDecoder::GetTileInfo() {
+  const QUORDimension size = header_.format.size;
+  const uint32_t rows = NextBandRows();
+  const uint32_t left = reader_.RowsLeft();
+  return {.size = {size.width, rows},
+          .origin = {0, header_.bottomUp ? left - rows : size.height - left}};
+}
+
+PaletteInfo BmpDecoder::GetPaletteInfo() {
+  Require(HasPalettedComponent(), eQUORErrorNoPalette);
+  return DescribePalette(header_.format.palette.data(), header_.format.PaletteSize());
+}
+
+}  // namespace QUOR::Impl

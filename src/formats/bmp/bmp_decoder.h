@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/decoder_factory.h"
+#include "formats/bmp/bmp_reader.h"
+
+namespace QUOR::Impl {
+
+extern const DecoderFormat kBmpFormat;
+
+class BmpDecoder final : public Decoder {
+ public:
+  BmpDecoder(InputStream& stream, DecodeOptions& options);
+
+  QUORDimension GetNativeImageSize() override { return header_.format.size; }
+  PixelLayout GetNativePixelPartInfo(uint32_t part) override;
+  void FillImagePixelPartBuffers(TargetBuffers buffers) override;
+
+  uint32_t GetComponentCount() override { return output_.layout.componentCount; }
+  uint32_t GetCommonColorBitDepth() override { return output_.layout.bitDepth; }
+  uint8_t GetSourceBitDepth() override { return static_cast<uint8_t>(header_.format.bitsPerPixel); }
+  ComponentInfo GetComponentInfo(uint32_t index) override;
+  uint32_t GetColorInfo(uint32_t index) override;
+  QUORColorSpace GetColorSpace() override;
+  QUORTransparencyType GetTransparencyType() override;
+  PackingInfo GetPackingInfo() override { return kOneInterleavedPart; }
+  Resolution GetImageResolution() override { return header_.resolution; }
+
+  bool SetNativeMaxTileBufferSize(uint64_t bytes) override;
+  TileInfoPair GetTileInfo() override;
+  bool DecodeNextTile() override { return reader_.RowsLeft() != 0; }
+
+  bool HasPalettedComponent() override { return header_.format.IsIndexed(); }
+  PaletteInfo GetPaletteInfo() override;
+  uint32_t GetPaletteColorInfo(uint32_t index) override { return CheckedIndex(index, 3); }
+
+ private:
+  bool Resamples() const { return targetSize_.AppliesTo(header_.format.size); }
+  uint32_t NextBandRows() const { return std::min(bandRows_, reader_.RowsLeft()); }
+
+  const BmpHeader header_;
+  const BmpOutput output_;
+  BmpReader reader_;
+  uint32_t bandRows_;
+};
+
+}  // namespace QUOR::Impl

@@ -1,0 +1,59 @@
+#include "formats/bmp/bmp_reader.h"
+
+#include <algorithm>
+
+namespace QUOR::Impl {
+
+BmpReader::BmpReader(InputStream& stream, const BmpHeader& header, const BmpOutput& output)
+    : stream_(stream),
+      header_(header),
+      output_(output),
+      runLength_(stream, header.format.bitsPerPixel),
+      rowsLeft_(header.format.size.height) {}
+
+void BmpReader::ReadRows(uint8_t* band, uint32_t rowCount) {
+  // After a failure the stream stands somewhere inside a band.
+  ThrowIfError(failure_);
+  failure_ = CatchError([&] { ReadBand(band, rowCount); });
+  ThrowIfError(failure_);
+  rowsLeft_ = runLength_.HasEnded() ? 0 : rowsLeft_ - rowCount;
+}
+
+void BmpReader::ReadBand(uint8_t* band, uint32_t rowCount) {
+  const DibFormat& format = header_.format;
+  if (stored_.empty()) {
+    stored_ = Buffer<uint8_t>(header_.IsRunLengthCoded() ? format.size.width : format.RowBytes());
+    if (!output_.IsIndexed()) colors_.emplace(format, output_.layout, output_.addedAlpha);
+  }
+  for (uint32_t i = 0; i < rowCount; ++i) {
+    uint8_t* const row = band + (header_.bottomUp ? rowCount - 1 - i : i) * output_.layout.rowBytes;
+    if (header_.IsRunLengthCoded()) {
+      DecodeRunLengthRow(row);
+    } else {
+      ReadRow(row);
+    }
+  }
+}
+
+void BmpReader::ReadRow(uint8_t* row) {
+  if (output_.layout.bitDepth < 8) {
+    return stream_.ReadExact(row, output_.layout.rowBytes, eQUORErrorEndOfData);
+  }
+  stream_.ReadExact(stored_.data(), stored_.size(), eQUORErrorEndOfData);
+  if (colors_) return colors_->ConvertRow(stored_.data(), row);
+  UnpackSamples(stored_.data(), header_.format.bitsPerPixel, row, output_.layout.size.width);
+  ZeroPadding(row);
+}
+
+void BmpReader::DecodeRunLengthRow(uint8_t* row) {
+  runLength_.DecodeRow(stored_);
+  if (colors_) return colors_->ExpandIndices(stored_.data(), row);
+  std::ranges::copy(stored_, row);
+  ZeroPadding(row);
+}
+
+void BmpReader::ZeroPadding(uint8_t* row) const {
+  std::fill(row + output_.layout.PackedRowBytes(), row + output_.layout.rowBytes, 0);
+}
+
+}  // namespace QUOR::Impl

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "formats/bmp/bmp_header.h"
+#include "formats/bmp/dib_rows.h"
+#include "formats/bmp/run_length_decoder.h"
+
+namespace QUOR::Impl {
+
+// What a file's pixels are to become.
+struct BmpOutput {
+  bool IsIndexed() const { return layout.componentCount == 1; }
+
+  PixelLayout layout;                 // Of the whole image.
+  std::optional<uint8_t> addedAlpha;  // Without it, a fourth component is the file's.
+};
+
+// Reads the pixels of a BMP file once, band by band in the order of the file.
+class BmpReader {
+ public:
+  // The stream stands at the pixels. The header and the output must outlive the reader.
+  BmpReader(InputStream& stream, const BmpHeader& header, const BmpOutput& output);
+
+  // Writes the next rows so that the image is the right way up. A failure is final.
+  void ReadRows(uint8_t* band, uint32_t rowCount);
+
+  uint32_t RowsLeft() const { return rowsLeft_; }
+
+ private:
+  void ReadBand(uint8_t* band, uint32_t rowCount);
+  void ReadRow(uint8_t* row);
+  void DecodeRunLengthRow(uint8_t* row);
+  void ZeroPadding(uint8_t* row) const;
+
+  InputStream& stream_;
+  const BmpHeader& header_;
+  const BmpOutput& output_;
+  DibRunLengthDecoder runLength_;
+  // These two grow with the width, which a header may lie about, so the first band makes them.
+  Buffer<uint8_t> stored_;
+  std::optional<DibColorConverter> colors_;
+  uint32_t rowsLeft_;
+  QUORError failure_ = eQUORErrorNone;
+};
+
+}  // namespace QUOR::Impl

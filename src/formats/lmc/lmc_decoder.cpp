@@ -1,0 +1,153 @@
+#include "formats/lmc/lmc_decoder.h"
+
+#include <cstring>
+
+#include "formats/lmc/lmc_channel_reader.h"
+#include "formats/lmc/lmc_sample_converter.h"
+
+namespace QUOR::Impl {
+namespace {
+
+LmcDocument Open(InputStream& stream) {
+  LmcDocument document = ReadLmcDocument(stream);
+  Require(!IsEmpty(document.header.size), eQUORErrorInvalidDimensions);
+  return document;
+}
+
+// Gives the samples their places among `components` interleaved ones.
+template <size_t kSampleBytes>
+void Interleave(ByteView samples, uint8_t* to, size_t components) {
+  for (size_t i = 0; i < samples.size(); i += kSampleBytes) {
+    std::memcpy(to + i * components, &samples[i], kSampleBytes);
+  }
+}
+
+}  // namespace
+
+const DecoderFormat kLmcFormat = {eQUORFormatLMC, {{{"4WLC"}}}, MakeDecoder<LmcDecoder>};
+
+LmcDecoder::LmcDecoder(InputStream& stream, DecodeOptions& options)
+    : Decoder(stream, options, eQUORFormatLMC),
+      document_(Open(stream)),
+      output_(options, document_.header) {}
+
+bool LmcDecoder::DecodeNextImage() {
+  // A damaged layer throws while it is the current one, so the next call moves on from it.
+  for (layer_ = layer_ ? *layer_ + 1 : 0; IsOnLayer(); ++*layer_) {
+    if (!IsEmpty(CurrentLayerRecord().Size())) return true;
+  }
+  return false;
+}
+
+const LmcLayerRecord& LmcDecoder::CurrentLayerRecord() const {
+  Require(IsOnLayer(), eQUORErrorLayerNotFound);
+  return document_.layers[*layer_];
+}
+
+LmcPicture LmcDecoder::CurrentPicture() const {
+  return layer_ ? LmcPicture::OfLayer(document_.header, CurrentLayerRecord(), output_)
+                : LmcPicture::OfComposite(document_, output_);
+}
+
+PixelLayout LmcDecoder::GetNativePixelPartInfo(uint32_t part) {
+  CheckedIndex(part, GetPackingInfo().partCount);
+  const LmcPicture picture = CurrentPicture();
+  const uint32_t components = output_.planar ? 1 : picture.ComponentCount();
+  PixelLayout layout = PixelLayout::Packed(picture.size, components, output_.bitDepth);
+  // Channels of single bits are interleaved a byte at a time.
+  layout.rowBytes = PixelLayout::Packed(picture.size, 1, output_.bitDepth).rowBytes * components;
+  return layout;
+}
+
+void LmcDecoder::FillImagePixelPartBuffers(TargetBuffers buffers) {
+  const LmcPicture picture = CurrentPicture();
+  const PixelLayout part = GetNativePixelPartInfo(0);
+  if (output_.planar) {
+    Require(buffers.size() <= std::min(picture.ComponentCount(), picture.storedComponents),
+            eQUORErrorInvalidArgument);
+    for (uint32_t k = 0; k < buffers.size(); ++k) {
+      DecodeComponent(picture, picture.components[k], part, buffers[k]);
+    }
+    return;
+  }
+  uint8_t* const pixels = buffers.Only();
+  for (uint32_t k = 0; k < picture.ComponentCount(); ++k) {
+    DecodeComponent(picture, picture.components[k], part,
+                    pixels + k * CeilDivide(part.bitDepth, 8));
+  }
+}
+
+void LmcDecoder::DecodeComponent(const LmcPicture& picture, const LmcComponent& component,
+                                 const PixelLayout& part, uint8_t* firstSample) {
+  const uint32_t height = picture.size.height;
+  LmcSampleConverter converter(picture, component, document_.header.depth, output_.bitDepth);
+  const std::span<uint8_t> stored = converter.StoredRow();
+
+  // The composite has one image data header for all channels, a layer one for each.
+  LmcImageData layerData;
+  std::optional<LmcChannelReader> reader;
+  if (component.channel && layer_) {
+    const uint64_t offset = CurrentLayerRecord().channels[*component.channel].offset;
+    layerData = ReadImageDataHeader(stream_, offset, height);
+    reader.emplace(stream_, layerData, 0, height, stored.size());
+  } else if (component.channel) {
+    reader.emplace(stream_, document_.composite, *component.channel, height, stored.size());
+  }
+
+  const auto interleave = part.bitDepth == 16 ? Interleave<2> : Interleave<1>;
+  for (uint32_t y = 0; y < height; ++y) {
+    const ByteView samples = converter.Convert(reader ? reader->ReadRow(stored.data()) : 0);
+    interleave(samples, firstSample + y * part.rowBytes, part.componentCount);
+  }
+}
+
+ComponentInfo LmcDecoder::GetComponentInfo(uint32_t index) {
+  const LmcPicture picture = CurrentPicture();
+  return {output_.bitDepth, picture.components[CheckedIndex(index, picture.ComponentCount())].type};
+}
+
+QUORColorSpace LmcDecoder::GetColorSpace() {
+  switch (document_.header.mode) {
+    case LmcColorMode::kIndexed:  // The palette is the composite's alone.
+      return output_.expandPalette && !IsOnLayer() ? eQUORColorSpaceRGB : eQUORColorSpaceIndexed;
+    case LmcColorMode::kRGB:
+      return eQUORColorSpaceRGB;
+    case LmcColorMode::kCMYK:
+      return eQUORColorSpaceCMYK;
+    case LmcColorMode::kLab:
+      return eQUORColorSpaceLab;
+    default:
+      return eQUORColorSpaceGrey;
+  }
+}
+
+QUORTransparencyType LmcDecoder::GetTransparencyType() {
+  if (!CurrentPicture().hasAlpha) return eQUORTransparencyNone;
+  if (GetColorSpace() == eQUORColorSpaceIndexed) return eQUORTransparencyPalette;
+  return layer_ ? eQUORTransparencyAssociated : eQUORTransparencyMerged;
+}
+
+PackingInfo LmcDecoder::GetPackingInfo() {
+  const uint32_t components = GetComponentCount();
+  return output_.planar ? PackingInfo{eQUORPackingPlanar, components} : kOneInterleavedPart;
+}
+
+bool LmcDecoder::HasPalettedComponent() {
+  return !layer_ && document_.header.mode == LmcColorMode::kIndexed;
+}
+
+PaletteInfo LmcDecoder::GetPaletteInfo() {
+  return DescribePalette(document_.palette.data(), LmcDocument::kPaletteEntries);
+}
+
+QUORTransparencyType LmcDecoder::GetPaletteTransparencyType() {
+  return document_.resources.transparentIndex ? eQUORTransparencySingleIndex
+                                              : eQUORTransparencyNone;
+}
+
+uint32_t LmcDecoder::GetPaletteFullyTransparentValue() {
+  const std::optional<uint8_t> index = document_.resources.transparentIndex;
+  return index ? uint32_t{*index} : eQUORNoIndex;
+}
+
+}  // namespace QUOR::Impl
