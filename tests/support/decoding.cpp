@@ -11,8 +11,8 @@ Decoding::Decoding(ByteSpan file, const Configure& configure) : ownStream_(file)
 Decoding::Decoding(MemoryStream& stream, const Configure& configure) { Open(stream, configure); }
 
 void Decoding::Open(MemoryStream& stream, const Configure& configure) {
-  stream_ = Make(QUORLibCreateInputStream, QUORLibDestroyInputStream, &stream,
-                 MemoryStream::InputCallbacks());
+  stream_ = Make(stream.cached ? QUORLibCreateInputStream : QUORLibCreateInputStreamUncached,
+                 QUORLibDestroyInputStream, &stream, MemoryStream::InputCallbacks());
   options_ = Make(QUORLibCreateDecodeOptions, QUORLibDestroyDecodeOptions);
   if (configure) configure(options_.get());
   decoder_ = Make(QUORLibCreateDecoder, QUORLibDestroyDecoder, stream_.get(), options_.get());

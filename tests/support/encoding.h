@@ -19,14 +19,15 @@ class Encoding {
   Encoding(QUORError (*create)(LibraryInstance*, Stream*, Options*, Encoder**),
            std::type_identity_t<Options*> options, MemoryStream* file = nullptr)
       : file_(file ? *file : ownFile_) {
+    const uint64_t cacheSize = file_.cached ? kCacheSize : 0;
     if constexpr (std::is_same_v<Stream, OutputStream>) {
       output_ = Make(QUORLibCreateOutputStreamCustomiseCache, QUORLibDestroyOutputStream, &file_,
-                     MemoryStream::OutputCallbacks(), kCacheSize);
+                     MemoryStream::OutputCallbacks(), cacheSize);
       encoder_ = Make(create, QUORLibDestroyEncoder, output_.get(), options);
     } else {
       inputOutput_ =
           Make(QUORLibCreateInputOutputStreamCustomiseCache, QUORLibDestroyInputOutputStream,
-               &file_, MemoryStream::InputOutputCallbacks(), kCacheSize);
+               &file_, MemoryStream::InputOutputCallbacks(), cacheSize);
       encoder_ = Make(create, QUORLibDestroyEncoder, inputOutput_.get(), options);
     }
   }

@@ -41,6 +41,7 @@ struct MemoryStream {
   ByteVector written;
   uint64_t position = 0;
   uint64_t capacity = UINT32_MAX;  // Writes run short here, without a code.
+  bool cached = true;              // How Decoding and Encoding create their streams.
   Calls reads;
   Calls writes;
   Calls seeks;

@@ -3,6 +3,7 @@
 #include "png_helpers.h"
 #include "support/files.h"
 #include "support/raw_encoding.h"
+#include "support/samples.h"
 
 namespace QUOR::Test {
 namespace {
@@ -207,18 +208,8 @@ TEST_F(PngEncoder, ResamplesOnWhite) {
                               .transparency = eQUORTransparencyAlpha}));
 }
 
-// The least that libpng takes for an RGB display profile, with noise where its tags would be.
-ByteVector IccProfile() {
-  ByteVector profile = NoiseImage({256, 1}, 1).bytes;
-  std::fill_n(profile.begin(), 132, 0);
-  profile[2] = 1;
-  std::ranges::copy(BytesOf("mntrRGB XYZ "), &profile[12]);
-  std::ranges::copy(BytesOf("acsp"), &profile[36]);
-  return profile;
-}
-
 TEST_F(PngEncoder, WritesEachMetadataChunkOnce) {
-  const ByteVector profile = IccProfile();
+  const ByteVector profile = SampleIccProfile();
   const ByteVector xmp = BytesOf("<x:xmpmeta/>");
   const ByteVector exif = BytesOf({"II*\0\x08\0\0\0\0\0\0\0\0\0", 14});
   for (const auto road : {Serial, Parallel}) {
