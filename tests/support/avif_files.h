@@ -1,0 +1,31 @@
+#pragma once
+
+// AVIF files made and read by libavif itself.
+
+#include "support/image.h"
+
+namespace QUOR::Test {
+
+struct AVIFSettings {
+  uint32_t depth = 8;
+  bool subsampled = false;
+  ByteVector xmp;
+  int speed = 10;  // The fastest.
+  int quantizer = 20;
+  uint32_t threads = 1;
+};
+
+// From 8-bit RGB or RGBA in the natural order, in limited-range BT.601.
+ByteVector MakeAVIF(const Image& image, const AVIFSettings& settings = {});
+
+struct AVIFContents {
+  Image image;  // In 8 bits.
+  ByteVector iccProfile;
+  ByteVector exif;
+  ByteVector xmp;
+  bool isLimited444BT601;
+};
+
+AVIFContents ReadAVIF(ByteSpan file);
+
+}  // namespace QUOR::Test
