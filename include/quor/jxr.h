@@ -55,7 +55,8 @@ QUOR_API QUORError QUORJXREncodeOptionsSetOverlapLevel(QUOR::JXREncodeOptions* o
 /// Takes a QUORJXROrdering.
 QUOR_API QUORError QUORJXREncodeOptionsSetBitStreamOrdering(QUOR::JXREncodeOptions* options,
                                                             uint32_t ordering);
-/// Takes a QUORJXRAlphaFormat.
+/// Takes a QUORJXRAlphaFormat. jxrlib leaks a few rows' worth of memory for each image with
+/// interleaved alpha; a host that writes many should choose planar alpha, with a quantiser of 1.
 QUOR_API QUORError QUORJXREncodeOptionsSetAlphaChannelFormat(QUOR::JXREncodeOptions* options,
                                                              uint32_t format);
 /// Takes a QUORJXRSubsampling. With any other number the write gives eQUORErrorInvalidArgument.

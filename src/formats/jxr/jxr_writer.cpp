@@ -133,8 +133,15 @@ void ConfigureColors(CWMIStrCodecParam& codec, const PixelLayout& layout, JXRPix
 
 void ConfigureAlpha(PKImageEncode& encoder, const JXREncodeOptions& options) {
   const bool isPlanar = options.alphaFormat == eQUORJXRAlphaPlanar;
-  encoder.WMP.wmiSCP.uAlphaMode = isPlanar ? kPlanarAlphaMode : kInterleavedAlphaMode;
-  if (isPlanar) encoder.WMP.wmiSCP_Alpha.uiDefaultQPIndex = options.alphaQuantizer;
+  CWMIStrCodecParam& colors = encoder.WMP.wmiSCP;
+  colors.uAlphaMode = isPlanar ? kPlanarAlphaMode : kInterleavedAlphaMode;
+  if (isPlanar) {
+    encoder.WMP.wmiSCP_Alpha.uiDefaultQPIndex = options.alphaQuantizer;
+  } else {
+    // At the finest quantiser jxrlib would scale the arithmetic of subsampled colours but not that
+    // of their alpha, and its own decoder aborts on such a file.
+    colors.bUnscaledArith = colors.uiDefaultQPIndex == 1;
+  }
 }
 
 }  // namespace

@@ -48,7 +48,8 @@ TEST(AVIFDecoder, Resamples) {
 TEST(AVIFDecoder, DoesNotDecodeAboveTheMaximumDimensions) {
   ByteVector file = MakeAVIF(SmoothImage({35, 27}, 3));
   const std::string_view mdat = "mdat";
-  std::fill(std::ranges::search(file, mdat).end(), file.end(), 0xFF);
+  std::fill(std::search(file.begin(), file.end(), mdat.begin(), mdat.end()) + mdat.size(),
+            file.end(), 0xFF);
   EXPECT_EQ(CodeOf([&] { Decoding{file}; }), eQUORErrorReadFailed);
 
   const Decoding decoder(file, [](DecodeOptions* options) {

@@ -25,7 +25,7 @@ std::optional<uint32_t> AppliedTurn(const Decoding& decoder) {
 }
 
 ByteVector::iterator After(ByteVector& file, std::string_view text) {
-  return std::ranges::search(file, text).end();
+  return std::search(file.begin(), file.end(), text.begin(), text.end()) + text.size();
 }
 
 TEST(HEIFDecoder, EqualsLibheifWholeAndInBands) {

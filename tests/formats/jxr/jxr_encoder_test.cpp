@@ -93,6 +93,16 @@ TEST_F(JXREncoder, LosesMoreAtLowerQuality) {
   }
 }
 
+TEST_F(JXREncoder, SubsampledColorsWithInterleavedAlphaCanBeRead) {
+  for (const uint32_t depth : {8, 16}) {
+    const Image image = SmoothImage(kSize, 4, depth);
+    for (const uint32_t subsampling : {eQUORJXRSubsampling420, eQUORJXRSubsampling422}) {
+      Check(QUORJXREncodeOptionsSetChromaSubSampling(options, subsampling));
+      EXPECT_GT(Psnr(ReadJXR(Encode(image)).image, image), 38);
+    }
+  }
+}
+
 TEST(JXRQuantizers, FollowTheThreeStretchesOfTheScale) {
   using Impl::JXRQuantizers;
   using Impl::QuantizersFor;

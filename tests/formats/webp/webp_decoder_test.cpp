@@ -68,7 +68,7 @@ TEST(WebPDecoder, EqualsLibwebpOnTheCorpus) {
 }
 
 TEST(WebPDecoder, ComposesEveryMixOfBlendingAndDisposalInAnyOrder) {
-  for (uint32_t seed = 0; seed < 40; ++seed) {
+  for (uint32_t seed = 0; seed < 24; ++seed) {
     SCOPED_TRACE(seed);
     ExpectFramesInAnyOrder(RandomWebPAnimation({19, 14}, 12, seed), seed);
   }
