@@ -6,7 +6,8 @@
 // palette, which come red first. A 16- or 32-bit file has a fourth component of type filler, which
 // holds whatever alpha the file has, until an option asks for a conversion; an added alpha replaces
 // it. With a target size, a palette image comes as colours. Bands come in the order of the file,
-// which mostly is from the bottom up, and can be filled only once.
+// which mostly is from the bottom up, and can be filled only once. If run-length data ends early,
+// so do the bands; the rows that none has covered are palette entry 0.
 //
 // Writing: 8-bit samples in eQUORColorSpaceRGB (the default) or eQUORColorSpaceIndexed. Colours are
 // taken to be blue first unless the layout says 0, 1, 2. A palette has at most 256 entries, which

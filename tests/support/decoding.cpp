@@ -44,6 +44,14 @@ PaletteInfo Decoding::Palette() const {
   return info;
 }
 
+std::vector<QUORComponentType> Decoding::ComponentTypes() const {
+  std::vector<QUORComponentType> types;
+  for (uint32_t i = 0, depth = 0; i < Ask(QUORDecoderGetComponentCount); ++i) {
+    types.push_back(Ask<QUORComponentType>(QUORDecoderGetComponentInfo, i, &depth));
+  }
+  return types;
+}
+
 Image Decoding::Allocate(uint32_t part) const {
   Image image;
   const uint32_t* order = nullptr;
@@ -91,6 +99,15 @@ Image Decoding::FillInBands(uint64_t budget) const {
     std::ranges::copy(band.bytes, whole.Row(origin.y));
   } while (Ask(QUORDecoderDecodeNextTile));
   return whole;
+}
+
+QUORError CodeOfDecodingAll(ByteSpan file, const Configure& configure) {
+  return CodeOf([&] {
+    const Decoding decoding(file, configure);
+    do {
+      decoding.FillParts();
+    } while (decoding.NextImage());
+  });
 }
 
 }  // namespace QUOR::Test

@@ -39,6 +39,8 @@ class Decoding {
   std::optional<uint32_t> Integer(QUORFormatType format, uint32_t key) const;
   std::optional<ByteVector> Blob(QUORFormatType format, uint32_t key) const;
   PaletteInfo Palette() const;
+  // The type of each component.
+  std::vector<QUORComponentType> ComponentTypes() const;
 
   // A buffer for the next fill. The exports do not say how wide a resampled part is, so its width
   // is taken from the row bytes whenever the image's own cannot be meant.
@@ -62,5 +64,8 @@ class Decoding {
 inline Image Decode(ByteSpan file, const Configure& configure = {}) {
   return Decoding(file, configure).Fill();
 }
+
+// The first failure on the way through all images of a file.
+QUORError CodeOfDecodingAll(ByteSpan file, const Configure& configure = {});
 
 }  // namespace QUOR::Test

@@ -90,6 +90,11 @@ Image Image::Cropped(QUORPoint origin, QUORDimension part) const {
   });
 }
 
+Image Image::Picked(const std::vector<uint32_t>& components) const {
+  return Filled(Blank(size, static_cast<uint32_t>(components.size()), bitDepth),
+                [&](uint32_t x, uint32_t y, uint32_t c) { return At(x, y, components[c]); });
+}
+
 Image NoiseImage(QUORDimension size, uint32_t componentCount, uint32_t bitDepth, uint32_t seed) {
   std::mt19937 random(seed);
   return Filled(Image::Blank(size, componentCount, bitDepth), [&](uint32_t, uint32_t, uint32_t) {

@@ -22,6 +22,8 @@ struct Image {
   Image Rearranged(const std::vector<uint32_t>& newOrder, uint32_t samplesPerPixel = 0,
                    uint32_t padding = 0) const;
   Image Cropped(QUORPoint origin, QUORDimension part) const;
+  // Only these components, in this order.
+  Image Picked(const std::vector<uint32_t>& components) const;
 
   QUORDimension size;
   uint32_t componentCount = 0;
