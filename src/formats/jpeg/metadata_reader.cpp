@@ -11,8 +11,6 @@ namespace {
 
 using namespace JpegSegment;
 
-constexpr uint8_t kApp14 = 14;
-
 // The bytes after a header of `size` bytes that begins with the identifier.
 std::optional<ByteView> After(ByteView segment, std::string_view identifier, size_t size) {
   if (segment.size() < size || !StartsWith(segment, identifier)) return std::nullopt;
@@ -27,7 +25,8 @@ size_t ResourceNameBytes(ByteView bytes) {
 
 bool SaysUntransformed(ByteView segment) {
   constexpr size_t kTransformOffset = 11;
-  return After(segment, "Vantu", kTransformOffset + 1) && segment[kTransformOffset] == 0;
+  return After(segment, kTransformIdentifier, kTransformOffset + 1) &&
+         segment[kTransformOffset] == 0;
 }
 
 double WholeDots(const uint8_t* fixedPoint) {

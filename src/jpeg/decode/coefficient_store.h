@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "jpeg/decode/aligned_array.h"
 #include "jpeg/decode/frame.h"
 
@@ -17,15 +19,22 @@ class CoefficientStore {
   CoefficientStore(const Frame& frame, const GXJPEGPlaneDescriptor* pixels);
 
   void Clear(uint32_t mcuRow);
-  Block* McuRow(uint32_t mcuRow) { return first_ + mcuRow * rowPitch_; }
+  Block* McuRow(uint32_t mcuRow) { return rows_[mcuRow]; }
   // For a progressive frame; see McuRun.
   uint64_t* NonzeroMasks(uint32_t mcuRow) { return &nonzero_[mcuRow * blocksPerRow_]; }
 
  private:
+  struct Slab : JPEGAllocator {
+    AlignedArray<Block> blocks;
+    std::unique_ptr<Slab> previous;
+  };
+
+  void PlaceRows(const Frame& frame, uint8_t* pixels);
+  void AllocateRows();
+
   size_t blocksPerRow_;
-  size_t rowPitch_;
-  AlignedArray<Block> blocks_;
-  Block* first_;
+  Array<Block*> rows_;
+  std::unique_ptr<Slab> lastSlab_;
   Array<uint64_t> nonzero_;
 };
 

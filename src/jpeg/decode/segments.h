@@ -12,7 +12,7 @@ Frame ParseFrameHeader(ByteView segment, GXJPEGFrameType type);
 Scan ParseScanHeader(ByteView segment, const Frame& frame, const Tables& tables);
 void ParseQuantizationTables(ByteView segment, Tables& tables);
 void ParseHuffmanTables(ByteView segment, Tables& tables);
-// Another vendor's APP14 segment says nothing.
+// An APP14 segment with another identifier says nothing.
 ColorTransform ParseColorTransform(ByteView segment);
 
 // The tables as they stand, in the form that hosts get.
