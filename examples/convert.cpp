@@ -51,7 +51,7 @@ void FillPixels(Decoder* decoder, Picture& picture) {
 
 Picture Decode(LibraryInstance* library, Bytes& file, bool keep16Bits,
                QUORBitDepthOption depth = eQUORBitDepthOptionEightBits) {
-  // With these options every format delivers whole bytes of colour, in one pixel part.
+  // With these options every format delivers colours, not indices, in one pixel part.
   Handle options(QUORLibDestroyDecodeOptions);
   CALL(QUORLibCreateDecodeOptions, library, options.Out());
   CALL(QUORDecodeOptionsSetBitDepth, options, depth);
@@ -62,11 +62,15 @@ Picture Decode(LibraryInstance* library, Bytes& file, bool keep16Bits,
   Handle decoder(QUORLibDestroyDecoder);
   CALL(QUORLibCreateDecoder, library, stream, options, decoder.Out());
 
-  // Options are chosen before the header is read, so what it tells can call for a second decoder.
+  // Options are chosen before the header is read, so what it tells can call for a second decoder:
+  // to keep 16 bits, or because an LMC bitmap is widened only by the other option.
   uint8_t sourceDepth = 0;
+  uint32_t deliveredDepth = 0;
   CALL(QUORDecoderGetSourceBitDepth, decoder, &sourceDepth);
-  if (keep16Bits && sourceDepth == 16) {
-    return Decode(library, file, false, eQUORBitDepthOptionUnpacked);
+  CALL(QUORDecoderGetCommonColorBitDepth, decoder, &deliveredDepth);
+  if (depth == eQUORBitDepthOptionEightBits &&
+      ((keep16Bits && sourceDepth == 16) || deliveredDepth < 8)) {
+    return Decode(library, file, keep16Bits, eQUORBitDepthOptionUnpacked);
   }
 
   // An ICNS file may begin with elements that are no images.
