@@ -5,8 +5,7 @@
 // Reading: each directory is an image. Grey, RGB and CMYK of 16 bits, CMYK of 8, and Deflate or
 // JPEG data of 8 in one plane keep their components. Everything else comes as 8-bit RGB in pixels
 // of four bytes, the fourth being alpha or filler. Alpha is always delivered straight, and CMYK
-// with 0 for full ink. A page that cannot be read fails only its fill, so a host can go on to the
-// next.
+// with 0 for full ink. A page that cannot be read fails only its fill, so a host can skip it.
 //
 // Only Deflate or JPEG pages in grey, RGB or YCbCr come in bands, of whole strips or rows of tiles;
 // a page of any other kind, or of a single strip, accepts a budget and still comes whole. With a
@@ -15,7 +14,7 @@
 // Writing: each write is a page of 1, 8 or 16 bits, and QUOREncoderEncodeNextImage completes it.
 // Destroying the encoder does that too, but cannot report a failure. Colours are RGB, CMYK or grey;
 // eQUORTransparencyAlpha takes straight alpha and stores it associated. Of all metadata only the
-// ICC profile is written. Whatever goes wrong in the stream gives eQUORErrorWriteFailed.
+// ICC profile is written. A failing stream mostly gives eQUORErrorWriteFailed, not the host's code.
 
 #include "quor/errors.h"
 #include "quor/types.h"

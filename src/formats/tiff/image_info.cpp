@@ -125,10 +125,12 @@ void TiffImageInfo::CheckReadable() const {
 }
 
 bool TiffImageInfo::IsPlausiblePiece(QUORDimension size) const {
-  // The last layers of a pyramid are far smaller than their tiles, so 4096 x 4096 always passes.
-  constexpr uint64_t kHarmlessArea = 4096 * 4096;
+  // The last layers of a pyramid are far smaller than their tiles, so some size must always pass.
+  constexpr uint64_t kHarmlessBits = uint64_t{8} * 64 * 1024 * 1024;
+  const uint64_t bitsPerPixel = std::max<uint64_t>(uint64_t{samplesPerPixel} * bitsPerSample, 1);
   const uint64_t area = uint64_t{size.width} * size.height;
-  return area <= kHarmlessArea || area / 4 <= uint64_t{grid.image.width} * grid.image.height;
+  return area <= kHarmlessBits / bitsPerPixel ||
+         area / 4 <= uint64_t{grid.image.width} * grid.image.height;
 }
 
 }  // namespace QUOR::Impl::Tiff

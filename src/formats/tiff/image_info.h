@@ -24,8 +24,7 @@ struct TiffImageInfo {
     return mode == DecodeMode::kRaw && photometric != PHOTOMETRIC_SEPARATED;
   }
 
-  // Throws eQUORErrorFailed, or eQUORErrorUnsupportedBitDepth, for a page that its mode cannot
-  // read.
+  // Throws eQUORErrorFailed or eQUORErrorUnsupportedBitDepth unless the mode can read the page.
   void CheckReadable() const;
   // Whether a tile or a JPEG frame of this size may be decoded. Only the image is held to the
   // maximum dimensions, so a tiny one must not bring enormous pieces in with it.

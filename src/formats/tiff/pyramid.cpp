@@ -1,5 +1,7 @@
 #include "formats/tiff/pyramid.h"
 
+#include <cmath>
+
 #include "core/raw_decoder.h"
 #include "core/target_size.h"
 #include "imaging/alpha.h"
@@ -14,7 +16,7 @@ bool IsAbove(QUORDimension size, QUORDimension minimum) {
 // A side shorter than the factor no longer shrinks.
 uint32_t ReducedSide(uint32_t side, uint32_t factor) {
   if (side < factor) return side;
-  return static_cast<uint32_t>(static_cast<float>(side) / static_cast<float>(factor) + 0.5);
+  return static_cast<uint32_t>(std::llround(static_cast<float>(side) / static_cast<float>(factor)));
 }
 
 Vector<QUORDimension> BuildFactorLayers(QUORDimension size, const TiffPyramidOptions& options) {

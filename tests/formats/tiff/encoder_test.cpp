@@ -70,14 +70,14 @@ TEST(TiffEncoder, WritesTilesOfEveryKindFromAnyLayout) {
 }
 
 TEST(TiffEncoder, KeepsTilesInOrderAcrossBatchesAndPadsThemWithZero) {
-  const Image image = NoiseImage({2100, 1030}, 4, 16);
+  const Image image = NoiseImage({4200, 20}, 4, 16);
   ByteVector file = EncodeTiff(image, eQUORColorSpaceCMYK, {.tile = {512, 512}});
   // Made to cover its tiles, the image shows what lies beyond its edges.
-  Libtiff::OverwriteField(file, TIFFTAG_IMAGEWIDTH, 2560);
+  Libtiff::OverwriteField(file, TIFFTAG_IMAGEWIDTH, 4608);
   const Image stored = Libtiff::Read(file).at(0).image;
-  for (uint32_t y = 0; y < 1030; y += 49) {
-    for (uint32_t x = 0; x < 2560; x += 50) {
-      ASSERT_EQ(stored.At(x, y, 2), x < 2100 ? 0xFFFF - image.At(x, y, 2) : 0);
+  for (uint32_t y = 0; y < 20; y += 19) {
+    for (uint32_t x = 0; x < 4608; x += 50) {
+      ASSERT_EQ(stored.At(x, y, 2), x < 4200 ? 0xFFFF - image.At(x, y, 2) : 0);
     }
   }
 }
