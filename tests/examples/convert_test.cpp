@@ -4,6 +4,7 @@
 #include "support/encoding.h"
 #include "support/files.h"
 #include "support/libpng_judge.h"
+#include "support/samples.h"
 
 namespace QUOR::Test {
 namespace {
@@ -45,6 +46,15 @@ TEST_F(Convert, EveryKindOfPixelGoesIntoEveryFormat) {
       EXPECT_TRUE(Run("in.png", name).succeeded) << name << components;
     }
     EXPECT_EQ(ReadFile(folder_ / "out.raw"), image.bytes);
+  }
+}
+
+TEST_F(Convert, TakesEveryDecodersOutputButLab) {
+  for (const Sample& sample : Samples()) {
+    WriteFile(folder_ / "in", sample.file);
+    const bool isLab = Decoding(sample.file).Ask(QUORDecoderGetColorSpace) == eQUORColorSpaceLab;
+    const ToolResult result = Run("in", "out.png");
+    EXPECT_EQ(result.succeeded, !isLab) << sample.name << ": " << result.output;
   }
 }
 
