@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "imaging/pixel_shuffle.h"
+
 namespace QUOR::Impl {
 namespace {
 
@@ -87,14 +89,11 @@ void FrameCompositor::Clear(const FrameArea& area) {
 }
 
 void FrameCompositor::CopyCanvas(uint8_t* destination, uint32_t componentCount) const {
-  const uint8_t* pixel = canvas_.begin();
-  const uint8_t* const end = canvas_.end();
   if (componentCount == kPixelBytes) {
-    std::copy(pixel, end, destination);
-    return;
-  }
-  for (; pixel != end; pixel += kPixelBytes, destination += kAlpha) {
-    std::memcpy(destination, pixel, kAlpha);
+    std::ranges::copy(canvas_, destination);
+  } else {
+    const PixelShuffle dropAlpha = {kPixelBytes, componentCount, {0, 1, 2}};
+    dropAlpha.Apply(canvas_.data(), destination, canvas_.size() / kPixelBytes);
   }
 }
 
