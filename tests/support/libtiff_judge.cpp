@@ -236,6 +236,31 @@ QUORDimension SizeOf(const File& file) {
   return {file.Get<uint32_t>(TIFFTAG_IMAGEWIDTH), file.Get<uint32_t>(TIFFTAG_IMAGELENGTH)};
 }
 
+constexpr size_t kHeaderSize = 8;
+
+struct Entry {
+  uint16_t tag, type;
+  uint32_t count, value;
+};
+
+template <class T>
+T Load(const ByteVector& file, size_t offset) {
+  T value;
+  std::memcpy(&value, &file.at(offset), sizeof value);
+  return value;
+}
+
+size_t FirstDirectory(const ByteVector& file) { return Load<uint32_t>(file, 4); }
+
+size_t FindEntry(const ByteVector& file, uint16_t tag) {
+  const size_t directory = FirstDirectory(file);
+  for (size_t i = 0; i < Load<uint16_t>(file, directory); ++i) {
+    const size_t entry = directory + sizeof(uint16_t) + i * sizeof(Entry);
+    if (Load<uint16_t>(file, entry) == tag) return entry;
+  }
+  throw std::runtime_error("the directory has no such field");
+}
+
 }  // namespace
 
 ByteVector Write(std::span<const Page> pages, ByteOrder order) {
@@ -289,22 +314,23 @@ std::span<uint8_t> StoredPiece(ByteVector& bytes, uint32_t index) {
 }
 
 void OverwriteField(ByteVector& file, uint16_t tag, uint32_t value) {
-  struct Entry {
-    uint16_t tag, type;
-    uint32_t count, value;
-  };
-  uint32_t directory = 0;
-  uint16_t count = 0;
-  std::memcpy(&directory, &file.at(4), sizeof directory);
-  std::memcpy(&count, &file.at(directory), sizeof count);
-  for (size_t i = 0; i < count; ++i) {
-    uint8_t* entry = &file.at(directory + sizeof count + i * sizeof(Entry));
-    if (std::memcmp(entry, &tag, sizeof tag) != 0) continue;
-    const Entry replacement = {tag, TIFF_LONG, 1, value};
-    std::memcpy(entry, &replacement, sizeof replacement);
-    return;
+  const Entry replacement = {tag, TIFF_LONG, 1, value};
+  std::memcpy(&file[FindEntry(file, tag)], &replacement, sizeof replacement);
+}
+
+// The pieces are stored a second time behind the directory, which is made to point there.
+ByteVector WithPiecesLast(ByteVector file) {
+  const bool tiled = Read(file).front().tile.width != 0;
+  const size_t entry = FindEntry(file, tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS);
+  const auto offsets = Load<Entry>(file, entry);
+  const size_t first = offsets.count == 1 ? entry + offsetof(Entry, value) : offsets.value;
+  for (size_t at = first; at < first + offsets.count * sizeof(uint32_t); at += sizeof(uint32_t)) {
+    const auto moved = static_cast<uint32_t>(Load<uint32_t>(file, at) + file.size() - kHeaderSize);
+    std::memcpy(&file[at], &moved, sizeof moved);
   }
-  throw std::runtime_error("the directory has no such field");
+  const ByteVector pieces(&file[kHeaderSize], &file[FirstDirectory(file)]);
+  file.insert(file.end(), pieces.begin(), pieces.end());
+  return file;
 }
 
 }  // namespace QUOR::Test::Libtiff

@@ -50,5 +50,7 @@ Image ReadRgba(ByteSpan file);
 // for a field that has a single one.
 std::span<uint8_t> StoredPiece(ByteVector& file, uint32_t index);
 void OverwriteField(ByteVector& file, uint16_t tag, uint32_t value);
+// The same page with its directory before the data, so that a cut leaves it whole.
+ByteVector WithPiecesLast(ByteVector file);
 
 }  // namespace QUOR::Test::Libtiff

@@ -136,11 +136,6 @@ void WantHalfScale(DecodeOptions* options) {
   Check(QUORDecodeOptionsSetDirectDecode(options, eQUORDirectDecodeHalf));
 }
 
-void WantCoefficients(DecodeOptions* options) {
-  Check(QUORDecodeOptionsSetPackingType(options, eQUORPackingPlanar));
-  Check(QUORDecodeOptionsSetIntValue(options, eQUORFormatJPEG, eQUORJpegDecodeCoefficients, 1));
-}
-
 void WantCanvas(DecodeOptions* options) {
   Check(QUORDecodeOptionsSetPalette(options, eQUORPaletteOptionColors));
   Check(QUORDecodeOptionsSetIntValue(options, eQUORFormatGIF, eQUORGifOptionCanvasMode,
@@ -148,6 +143,19 @@ void WantCanvas(DecodeOptions* options) {
 }
 
 }  // namespace
+
+void WantCoefficients(DecodeOptions* options) {
+  Check(QUORDecodeOptionsSetPackingType(options, eQUORPackingPlanar));
+  Check(QUORDecodeOptionsSetIntValue(options, eQUORFormatJPEG, eQUORJpegDecodeCoefficients, 1));
+}
+
+Way Tolerant(const Way& way) {
+  const Configure configure = [strict = way.configure](DecodeOptions* options) {
+    if (strict) strict(options);
+    Check(QUORDecodeOptionsSetNoDecodeErrors(options, 1));
+  };
+  return {way.name + ", tolerating errors", configure, way.fills};
+}
 
 std::vector<Way> WaysToRead(QUORFormatCode format) {
   std::vector<Way> ways = {{"as stored", WantPrivateChunks},

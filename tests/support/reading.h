@@ -17,8 +17,13 @@ struct Way {
   Fills fills = kWhole;
 };
 
+// Of a JPEG file.
+void WantCoefficients(DecodeOptions* options);
+
 // Each takes another road through the format's decoder. A file may refuse some of them.
 std::vector<Way> WaysToRead(QUORFormatCode format);
+// The same with QUORDecodeOptionsSetNoDecodeErrors.
+Way Tolerant(const Way& way);
 
 struct Reading {
   struct Answer {

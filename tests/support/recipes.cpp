@@ -1,5 +1,8 @@
 #include "support/jpeg_encoding.h"
+#include "support/jpeg_files.h"
+#include "support/reading.h"
 #include "support/samples.h"
+#include "support/tiff_encoding.h"
 
 namespace QUOR::Test {
 namespace {
@@ -86,6 +89,12 @@ Steps FullPalette() {
   }};
 }
 
+// Searching a full palette is slow under the sanitizers.
+Image WithFewColors(Image image) {
+  for (uint8_t& sample : image.bytes) sample = sample < 128 ? 0 : 255;
+  return image;
+}
+
 Variants JpegVariants() {
   const auto jpeg = [](const JpegSettings& settings = {}) -> Create {
     return [=](MemoryStream& file) {
@@ -133,8 +142,8 @@ Variants PngVariants() {
           {"attempted_palette", png([](auto* options) {
              Check(QUORPngEncodeOptionsSetAttemptPaletteCreation(options, 1));
            }),
-           Whole(NoiseImage({15, 14}, 3))},
-          {"own_palette", withPalette(eQUORPngPaletteOwn), Whole(rgba)},
+           Whole(WithFewColors(rgb))},
+          {"large_own_palette", withPalette(eQUORPngPaletteOwn), Whole(SmoothImage(kLarge, 4))},
           {"imagequant_palette", withPalette(eQUORPngPaletteLibImageQuant), Whole(rgba)},
           {"resampled", png(), Whole(rgba, Resampling(eQUORResamplingLanczos, {20, 12}))},
           {"bands",
@@ -151,11 +160,70 @@ Variants GifVariants() {
                            QUORLibCreateEncoderForGIF);
   const Steps loop = {
       Call(QUOREncoderSetMetaDataIntegerValue, eQUORFormatGIF, eQUORGifValueLoopCount, 0u)};
-  return {{"indexed", gif(), Whole(NoiseImage(kSmall, 1), FullPalette(), eQUORColorSpaceIndexed)},
-          {"animated", gif(),
-           Whole(SmoothImage(kSmall, 4), loop) +
-               Steps{Call(QUOREncoderEncodeNextImage), Write(NoiseImage(kSmall, 4))}},
-          {"large", gif(), Whole(SmoothImage(kLarge, 3))}};
+  return {
+      {"indexed", gif(), Whole(NoiseImage(kSmall, 1), FullPalette(), eQUORColorSpaceIndexed)},
+      {"animated", gif(),
+       Whole(WithFewColors(SmoothImage(kSmall, 4)), loop) +
+           Steps{Call(QUOREncoderEncodeNextImage), Write(WithFewColors(NoiseImage(kSmall, 4)))}},
+      {"large", gif(), Whole(WithFewColors(SmoothImage(kLarge, 3)))}};
+}
+
+Variants BmpVariants() {
+  const auto bmp = Creator(QUORLibCreateBmpEncodeOptions, QUORLibDestroyBmpEncodeOptions,
+                           QUORLibCreateEncoderForBMP);
+  return {{"rgb", bmp(), Whole(SmoothImage(kSmall, 3))},
+          {"indexed", bmp(), Whole(NoiseImage(kSmall, 1), FullPalette(), eQUORColorSpaceIndexed)}};
+}
+
+Variants IconVariants() {
+  const auto icon = Creator(QUORLibCreateIconEncodeOptions, QUORLibDestroyIconEncodeOptions,
+                            QUORLibCreateEncoderForICON);
+  return {{"rgba", icon(), Whole(SmoothImage(kSmall, 4))},
+          {"grey", icon(), Whole(SmoothImage(kSmall, 1), {}, eQUORColorSpaceGrey)}};
+}
+
+// A JPEG file's picture moved into tiles, and a pyramid of pixels behind it.
+Variant TiffFromCoefficients(const Image& image) {
+  const ByteVector jpeg = MakeJpeg(image, {.sampling = kSampling420});
+  const Create create = [=](MemoryStream& file) {
+    const ByteVector tables = Decoding(jpeg).Blob(eQUORFormatJPEG, eQUORJpegBlobTables).value();
+    return TiffEncoding({.scheme = eQUORTiffCompressionJPEG,
+                         .tile = {16, 16},
+                         .method = eQUORResamplingBicubic,
+                         .factor = 2,
+                         .minimum = {20, 20},
+                         .tableBlock = tables},
+                        &file);
+  };
+  const Step writeCoefficients = [jpeg, size = image.size](const Encoding& tiff) {
+    const std::vector<Image> planes = Decoding(jpeg, WantCoefficients).FillParts();
+    std::vector<const void*> buffers;
+    for (const Image& plane : planes) buffers.push_back(plane.bytes.data());
+    Check(QUOREncoderSetTileInfo(tiff, size, {0, 0}, eQUORTiffBandCoefficients));
+    Check(QUOREncoderWritePixelPartBuffers(tiff, buffers.data(), buffers.size()));
+  };
+  return {"jpeg_tiles",
+          create,
+          {Describe(image), writeCoefficients, Call(QUOREncoderEncodeNextImage), Write(image)}};
+}
+
+Variants TiffVariants() {
+  const auto tiff = [](const TiffSettings& settings = {}) -> Create {
+    return [=](MemoryStream& file) { return TiffEncoding(settings, &file); };
+  };
+  const Steps next = {Call(QUOREncoderEncodeNextImage)};
+  const Image rgb = SmoothImage(kSmall, 3);
+  return {
+      {"lzw_pages", tiff({.scheme = eQUORTiffCompressionLZW, .tile = {16, 16}}),
+       Whole(rgb, {SetBlock(QUOREncoderSetICCProfile, SampleIccProfile())}) + next +
+           Whole(SmoothImage({9, 7}, 4, 16), {}, eQUORColorSpaceCMYK) + next},
+      {"fax", tiff({.scheme = eQUORTiffCompressionGroup4}),
+       Whole(NoiseImage(kSmall, 1, 1), {}, eQUORColorSpaceGrey) + next},
+      {"pyramid",
+       tiff({.tile = {16, 16}, .method = eQUORResamplingBicubic, .factor = 2, .minimum = {10, 10}}),
+       Whole(SmoothImage(kSmall, 4))},
+      TiffFromCoefficients(rgb),
+      {"large", tiff({.tile = {160, 144}}), Whole(WithFewColors(SmoothImage(kLarge, 3))) + next}};
 }
 
 Variants WebPVariants() {
@@ -227,7 +295,7 @@ Variants RawVariants() {
            resampled(large, eQUORResamplingCubicParallel, {280, 200})},
           {"bicubic", raw(), resampled(large, eQUORResamplingBicubicAutomatic, {350, 130})},
           {"preserve_details", raw(),
-           resampled(SmoothImage(kSmall, 3), eQUORResamplingPreserveDetails, {70, 42})}};
+           resampled(SmoothImage({12, 10}, 3), eQUORResamplingPreserveDetails, {17, 14})}};
 }
 
 }  // namespace
@@ -255,6 +323,9 @@ const std::vector<Recipe>& Recipes() {
     add(eQUORFormatJPEG, "jpeg", JpegVariants());
     add(eQUORFormatPNG, "png", PngVariants());
     add(eQUORFormatGIF, "gif", GifVariants());
+    add(eQUORFormatBMP, "bmp", BmpVariants());
+    add(eQUORFormatICON, "ico", IconVariants());
+    add(eQUORFormatTIFF, "tiff", TiffVariants());
     add(eQUORFormatWEBP, "webp", WebPVariants());
     add(eQUORFormatAVIF, "avif", AvifVariants());
     add(eQUORFormatJXR, "jxr", JxrVariants());

@@ -5,16 +5,24 @@
 #include <algorithm>
 #include <string_view>
 
+#include "support/avif_files.h"
+#include "support/bitmap_files.h"
 #include "support/giflib.h"
-#include "support/libjpeg_judge.h"
+#include "support/heif_files.h"
+#include "support/icns_files.h"
+#include "support/jpeg_files.h"
 #include "support/libpng_judge.h"
+#include "support/libtiff_judge.h"
+#include "support/lmc_files.h"
+#include "support/webp_files.h"
 
 namespace QUOR::Test {
 namespace {
 
 using namespace std::string_view_literals;
 
-// Neither side is a multiple of any block, and both suit every resampling method.
+// No side is a multiple of any block, and all suit every resampling method.
+constexpr QUORDimension kTiny = {9, 7};
 constexpr QUORDimension kSmall = {19, 17};
 constexpr QUORDimension kLarge = {520, 270};
 
@@ -39,8 +47,7 @@ ByteVector Deflated(const ByteVector& bytes) {
 }
 
 ByteVector Jpeg(QUORDimension size, uint32_t components, const Libjpeg::WriteOptions& options) {
-  return Libjpeg::Write({size.width, size.height, components, SmoothImage(size, components).bytes},
-                        options);
+  return MakeJpeg(SmoothImage(size, components), options);
 }
 
 Variants JpegVariants() {
@@ -123,6 +130,76 @@ Variants GifVariants() {
       {"large", WriteWithGiflib({kLarge, palette, {{Indices(kLarge, 16)}}})}};
 }
 
+Variants TiffVariants() {
+  using Libtiff::Page;
+  const auto tiff = [](const Page& page) { return Libtiff::WithPiecesLast(Libtiff::Write(page)); };
+  const auto jpeg = [](QUORDimension size, QUORDimension tile) -> Page {
+    return {.image = SmoothImage(size, 3),
+            .photometric = PHOTOMETRIC_YCBCR,
+            .compression = COMPRESSION_JPEG,
+            .tile = tile,
+            .subsampling = {2, 2}};
+  };
+  const auto deflate = [](QUORDimension size, uint32_t rowsPerStrip) -> Page {
+    return {.image = SmoothImage(size, 3),
+            .compression = COMPRESSION_ADOBE_DEFLATE,
+            .rowsPerStrip = rowsPerStrip,
+            .predictor = PREDICTOR_HORIZONTAL};
+  };
+  const Page metadata = {
+      .image = SmoothImage(kTiny, 3),
+      .rowsPerStrip = 3,
+      .blobs = {{TIFFTAG_ICCPROFILE, SampleIccProfile()}, {TIFFTAG_XMLPACKET, SampleXmp()}}};
+  Page indexed = {NoiseImage(kTiny, 1, 4), PHOTOMETRIC_PALETTE, COMPRESSION_PACKBITS};
+  for (const uint8_t value : NoiseImage({16, 3}, 1).bytes) indexed.colorMap.push_back(value * 257);
+  const Page fax = {NoiseImage(kTiny, 1, 1), PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4};
+  const Page grey = {SmoothImage(kTiny, 1, 16), PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW};
+
+  return {{"pages", Libtiff::Write(std::vector{fax, indexed, deflate(kTiny, 7)})},
+          {"fax", tiff(fax)},
+          {"metadata", tiff(metadata)},
+          {"lzw_alpha_tiles", tiff({.image = SmoothImage({17, 3}, 4),
+                                    .compression = COMPRESSION_LZW,
+                                    .tile = {16, 16},
+                                    .extraSamples = {EXTRASAMPLE_ASSOCALPHA}})},
+          {"cmyk_planes", tiff({.image = SmoothImage(kTiny, 4),
+                                .photometric = PHOTOMETRIC_SEPARATED,
+                                .rowsPerStrip = 4,
+                                .separatePlanes = true})},
+          {"grey_16_big_endian", Libtiff::Write(grey, Libtiff::ByteOrder::kBig)},
+          {"deflate_strips", tiff(deflate(kTiny, 2))},
+          {"jpeg_strips", tiff(jpeg(kSmall, {}))},
+          {"jpeg_tiles", tiff(jpeg({19, 7}, {16, 16}))},
+          {"large_deflate", tiff(deflate(kLarge, 64))},
+          {"large_jpeg", tiff(jpeg(kLarge, {272, 144}))}};
+}
+
+Variants Numbered(const std::vector<ByteVector>& files) {
+  Variants variants;
+  for (const ByteVector& file : files) variants.push_back({std::to_string(variants.size()), file});
+  return variants;
+}
+
+Variants WebPVariants() {
+  const std::vector<WebPChunk> metadata = {
+      {"ICCP", SampleIccProfile()}, {"EXIF", SampleExif()}, {"XMP ", SampleXmp()}};
+  return {{"lossy", MakeWebP(SmoothImage(kSmall, 3), false)},
+          {"lossy_alpha_metadata", MakeWebP(SmoothImage(kTiny, 4), false, metadata)},
+          {"lossless", MakeWebP(SmoothImage(kTiny, 4), true)},
+          {"animated", RandomWebPAnimation(kTiny, 4, 1)}};
+}
+
+Variants AvifVariants() {
+  return {{"420_xmp", MakeAVIF(SmoothImage(kSmall, 3), {.subsampled = true, .xmp = SampleXmp()})},
+          {"alpha_10", MakeAVIF(SmoothImage(kTiny, 4), {.depth = 10})}};
+}
+
+Variants HeifVariants() {
+  const HEIFSettings turned = {.exifOrientation = 6, .iccProfile = SampleIccProfile()};
+  return {{"metadata", MakeHEIF(SmoothImage(kSmall, 3), turned)},
+          {"alpha", MakeHEIF(SmoothImage(kTiny, 4))}};
+}
+
 }  // namespace
 
 const std::vector<Sample>& Samples() {
@@ -136,6 +213,14 @@ const std::vector<Sample>& Samples() {
     add(eQUORFormatJPEG, "jpeg", JpegVariants());
     add(eQUORFormatPNG, "png", PngVariants());
     add(eQUORFormatGIF, "gif", GifVariants());
+    add(eQUORFormatTIFF, "tiff", TiffVariants());
+    add(eQUORFormatBMP, "bmp", Numbered(SampleBmpFiles()));
+    add(eQUORFormatICON, "ico", Numbered(SampleIconFiles()));
+    add(eQUORFormatICNS, "icns", Numbered(SampleIcnsFiles()));
+    add(eQUORFormatLMC, "lmc", Numbered(SampleLmcFiles()));
+    add(eQUORFormatWEBP, "webp", WebPVariants());
+    add(eQUORFormatAVIF, "avif", AvifVariants());
+    add(eQUORFormatHEIF, "heif", HeifVariants());
     return samples;
   }();
   return all;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 namespace QUOR::Impl::Tiff {
 namespace {
@@ -45,20 +46,35 @@ TIFF* Open(const char* mode, thandle_t self, TIFFReadWriteProc read, TIFFReadWri
 InputFile::InputFile(InputStream& stream) : stream_(stream) {
   const auto refuseWrite = [](thandle_t, void*, tmsize_t) { return tmsize_t{0}; };
   tiff_.reset(Open("r", this, StreamRead, refuseWrite, StreamSeek, StreamSize));
+  CheckHost();
 }
 
+template <class Operation>
+void InputFile::Attempt(Operation operation) {
+  const QUORError code = CatchError(operation);
+  if (hostFailure_ == eQUORErrorNone) hostFailure_ = code;
+}
+
+// A read that fails looks like the end of the data, and only the length tells the two apart.
 tmsize_t InputFile::StreamRead(thandle_t self, void* buffer, tmsize_t count) {
-  uint64_t got = 0;
-  CatchError([&] { got = static_cast<InputFile*>(self)->stream_.Read(buffer, count); });
-  return static_cast<tmsize_t>(got);
+  InputFile& file = *static_cast<InputFile*>(self);
+  InputStream& stream = file.stream_;
+  tmsize_t got = 0;
+  file.Attempt([&] {
+    got = static_cast<tmsize_t>(stream.Read(buffer, count));
+    if (got == count || !stream.HasGetPosition()) return;
+    Require(stream.Tell() >= StreamSize(self), eQUORErrorReadFailed);
+  });
+  return got;
 }
 
 // When reading, libtiff looks at the answer of absolute seeks only.
 toff_t InputFile::StreamSeek(thandle_t self, toff_t offset, int origin) {
+  InputFile& file = *static_cast<InputFile*>(self);
   bool moved = false;
-  CatchError([&] {
-    moved = static_cast<InputFile*>(self)->stream_.Seek(static_cast<int64_t>(offset),
-                                                        static_cast<QUORSeekOrigin>(origin));
+  file.Attempt([&] {
+    moved = file.stream_.Seek(static_cast<int64_t>(offset), static_cast<QUORSeekOrigin>(origin));
+    Require(moved || offset >= StreamSize(self), eQUORErrorReadFailed);
   });
   return moved ? offset : kSeekFailed;
 }
@@ -66,11 +82,11 @@ toff_t InputFile::StreamSeek(thandle_t self, toff_t offset, int origin) {
 // libtiff holds the lengths that a file claims against this, and copes with 0 for "unknown".
 toff_t InputFile::StreamSize(thandle_t self) {
   InputFile& file = *static_cast<InputFile*>(self);
-  if (!file.size_) {
-    CatchError([&] {
+  if (!file.size_ && file.stream_.HasGetPosition()) {
+    file.Attempt([&] {
       const uint64_t position = file.stream_.Tell();
       if (file.stream_.Seek(0, eQUORSeekFromEnd)) file.size_ = file.stream_.Tell();
-      file.stream_.SeekTo(position);
+      Require(file.stream_.SeekTo(position) || position > file.size_, eQUORErrorReadFailed);
     });
   }
   return file.size_.value_or(0);
@@ -107,9 +123,14 @@ std::span<uint8_t> InputFile::ReadRawPiece(uint32_t index, Bytes& storage) {
 bool InputFile::NextDirectory() {
   if (!hasDirectory_ || TIFFLastDirectory(Handle())) return false;
   const uint64_t current = TIFFCurrentDirOffset(Handle());
-  if (TIFFReadDirectory(Handle())) return true;
+  hostFailure_ = eQUORErrorNone;
+  if (TIFFReadDirectory(Handle()) && hostFailure_ == eQUORErrorNone) return true;
+
   // By the time libtiff gives up on a directory it has dropped the one before.
-  hasDirectory_ = TIFFSetSubDirectory(Handle(), current);
+  const QUORError onTheWayThere = std::exchange(hostFailure_, eQUORErrorNone);
+  hasDirectory_ = TIFFSetSubDirectory(Handle(), current) && hostFailure_ == eQUORErrorNone;
+  ThrowIfError(onTheWayThere);
+  CheckHost();
   return false;
 }
 

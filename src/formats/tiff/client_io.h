@@ -16,7 +16,7 @@ namespace QUOR::Impl::Tiff {
 
 class InputFile {
  public:
-  // Reads the first directory. Every failure is eQUORErrorInsufficientMemory.
+  // Reads the first directory. Whatever makes libtiff give up is eQUORErrorInsufficientMemory.
   explicit InputFile(InputStream& stream);
   InputFile(const InputFile&) = delete;
 
@@ -47,7 +47,13 @@ class InputFile {
   // False if even the way back from a bad directory failed.
   bool HasDirectory() const { return hasDirectory_; }
 
+  // libtiff does without a field or a link that it cannot read, and takes a half-read strip for the
+  // one before. So once the host has failed under it, this throws until another directory is read.
+  void CheckHost() const { ThrowIfError(hostFailure_); }
+
  private:
+  template <class Operation>
+  void Attempt(Operation operation);
   static tmsize_t StreamRead(thandle_t self, void* buffer, tmsize_t count);
   static toff_t StreamSeek(thandle_t self, toff_t offset, int origin);
   static toff_t StreamSize(thandle_t self);
@@ -55,6 +61,7 @@ class InputFile {
   InputStream& stream_;
   std::optional<uint64_t> size_;
   bool hasDirectory_ = true;
+  QUORError hostFailure_ = eQUORErrorNone;
   Owned<TIFF, TIFFClose> tiff_;
 };
 

@@ -183,6 +183,7 @@ void TiffDecoder::ReadRows(Reduction reduction, uint8_t* pixels) {
       options_.GetIntValue(format_, eQUORTiffDecodeStopOnError) != 0u && !options_.noDecodeErrors;
   const auto read = info_.mode == DecodeMode::kRgba ? ReadAsRgba : ReadThroughLibtiff;
   read(file_, info_, stopOnError, pixels);
+  file_.CheckHost();
 }
 
 // The palette
