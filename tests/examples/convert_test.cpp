@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <fstream>
+
 #include "support/decoding.h"
 #include "support/encoding.h"
 #include "support/files.h"
@@ -13,9 +15,13 @@ using testing::HasSubstr;
 
 class Convert : public testing::Test {
  protected:
+  // jxrlib leaks its state for an alpha plane.
+  Convert() { std::ofstream(folder_ / "leaks") << "leak:ImageStrEncInit\n"; }
+
   ToolResult Run(const Path& in, const Path& out, const std::string& more = "") const {
-    return RunTool(QUOR_CONVERT " '" + (folder_ / in).string() + "' '" + (folder_ / out).string() +
-                   "' " + more);
+    const auto quoted = [&](const Path& name) { return "'" + (folder_ / name).string() + "' "; };
+    return RunTool("LSAN_OPTIONS=suppressions=" + quoted("leaks") + "'" QUOR_CONVERT "' " +
+                   quoted(in) + quoted(out) + more);
   }
 
   // Into the format, and from there into PNG for libpng to read.
