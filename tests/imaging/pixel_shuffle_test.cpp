@@ -17,7 +17,7 @@ TEST(PixelShuffle, PicksTheNamedBytesAtEveryLength) {
       {4, 3, {0, 1, 2}},    {1, 3, {0, 0, 0}}, {2, 4, {1, 1, 1, 0}},
       {4, 4, {3, 0, 1, 2}}, {5, 1, {4}},       {20, 2, {19, kConstant}, 5}};
   for (const PixelShuffle& shuffle : shuffles) {
-    for (uint32_t count = 1; count < 50; ++count) {
+    for (uint32_t count = 1; count < 80; ++count) {
       const ByteVector source = NoiseImage({count * shuffle.sourceBytes, 1}, 1).bytes;
       ByteVector target(count * shuffle.targetBytes);
       shuffle.Apply(source.data(), target.data(), count);

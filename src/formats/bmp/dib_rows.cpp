@@ -69,16 +69,18 @@ void DibColorConverter::ConvertRow(const uint8_t* stored, uint8_t* pixels) {
 
 void WriteDibRows(OutputStream& stream, const PixelView& image, const PixelShuffle& shuffle) {
   // Few calls to the host, from a buffer that stays in the processor's cache.
-  constexpr uint64_t kBatchBytes = 64 * 1024;
+  constexpr uint64_t kBatchBytes = 128 * 1024;
   const QUORDimension size = image.layout.size;
   const uint64_t rowBytes = DibRowBytes(size.width, 8 * shuffle.targetBytes);
   const uint64_t batchRows = std::clamp<uint64_t>(kBatchBytes / rowBytes, 1, size.height);
   auto batch = Buffer<uint8_t>::Zeroed(batchRows * rowBytes);
 
-  for (uint32_t y = size.height; y > 0;) {
-    const uint64_t rows = std::min<uint64_t>(batchRows, y);
-    for (uint64_t row = 0; row < rows; ++row) {
-      shuffle.Apply(image.Row(--y), &batch[row * rowBytes], size.width);
+  for (uint32_t top = size.height; top > 0;) {
+    const auto rows = static_cast<uint32_t>(std::min<uint64_t>(batchRows, top));
+    top -= rows;
+    // Within a batch the image is read forwards, as memory likes it.
+    for (uint32_t row = 0; row < rows; ++row) {
+      shuffle.Apply(image.Row(top + row), &batch[(rows - 1 - row) * rowBytes], size.width);
     }
     stream.Write(batch.data(), rows * rowBytes);
   }
