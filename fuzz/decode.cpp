@@ -1,6 +1,6 @@
-// Decodes a file twice with the same options and calls, but with buffers and fresh memory that hold
-// different bytes. If the two runs differ, a fill left bytes unwritten or used uninitialised ones.
+// Decoding through the exports: the payload is a file, and the choices are options and calls.
 
+#include "checks.h"
 #include "support/host.h"
 #include "support/test_allocator.h"
 #include "targets.h"
@@ -10,27 +10,33 @@ namespace {
 
 using namespace Test;
 
-// Larger images only slow the fuzzer down.
-constexpr uint32_t kMaxSide = 640;
-constexpr uint64_t kMaxPartBytes = 8 << 20;
 constexpr int kMaxCalls = 14;
+// No further fill is made once so many pixels have been asked for; more only slow the fuzzer down.
+constexpr uint64_t kPixelBudget = 300'000;
+// Five steps of one and a half, on both axes.
+constexpr uint64_t kDetailStepGrowth = 58;
 
 class Session {
  public:
   Session(QUORFormatCode format, ByteSpan input, uint8_t background)
       : format_(format), choices_(input), file_(choices_.Payload()), background_(background) {}
 
-  // Answers with a digest of every code and byte that the library gave.
-  uint64_t Run() {
-    const auto stream =
-        Make(choices_.Flag() ? QUORLibCreateInputStreamUncached : QUORLibCreateInputStream,
-             QUORLibDestroyInputStream, &file_, MemoryStream::InputCallbacks());
+  Digest Run() {
+    const Handle<InputStream> stream = MakeStream();
     const auto options = Make(QUORLibCreateDecodeOptions, QUORLibDestroyDecodeOptions);
-    Configure(options.get());
-    Note(QUORLibCreateDecoderForFormatType(Library(), stream.get(), options.get(), format_,
-                                           &decoder_));
+    ChooseLayout(options.get());
+    ChooseSizes(options.get());
+    ChooseFormatOptions(options.get());
+    Note(choices_.Rarely(4)
+             ? QUORLibCreateDecoder(Library(), stream.get(), options.get(), &decoder_)
+             : QUORLibCreateDecoderForFormatType(Library(), stream.get(), options.get(), format_,
+                                                 &decoder_));
     const Handle<Decoder> owner(decoder_, QUORLibDestroyDecoder);
     if (decoder_ == nullptr) return digest_;
+    // Recognition may have come upon another format.
+    if (uint32_t code = 0; Note(QUORDecoderGetFormatType(decoder_, &code))) {
+      format_ = QUORFormatCode{code};
+    }
 
     // A failure does not end the sequence: calls after one must be safe too.
     for (int i = 0; i < kMaxCalls && Call(choices_.Below(kCallCount)); ++i) continue;
@@ -46,31 +52,37 @@ class Session {
     kFillFrame,
     kBudget,
     kNextBand,
+    kAllBands,
     kNextImage,
+    kFillAndNextImage,
     kDescribe,
     kMetadata,
     kCallCount
   };
 
   bool Call(uint32_t call) {
-    uint32_t more = 0;
     uint8_t hasNext = 0;
     switch (call) {
       case kFill:
         Fill(eQUORWholeImage);
         break;
       case kFillFrame:
-        Fill(choices_.Below(8));
+        Fill(choices_.Number(8));
         break;
       case kBudget:
         Note(QUORDecoderSetMaxTileBufferSize(
             decoder_,
-            choices_.OneOf({-1, 0, 1, 40, 200, 1000, 5000, 30000, 200000, INT32_MAX, -2})));
+            choices_.OneOf({-1, 0, 1, 40, 200, 1000, 2500, 5000, 30000, 200000, INT32_MAX, -2})));
         break;
       case kNextBand:
-        Fill(eQUORWholeImage);
-        Note(QUORDecoderDecodeNextTile(decoder_, &more));
+        FillBand();
         break;
+      case kAllBands:
+        for (int band = 0; band < 20 && FillBand(); ++band) continue;
+        break;
+      case kFillAndNextImage:
+        Fill(eQUORWholeImage);
+        [[fallthrough]];
       case kNextImage:
         Note(QUORDecoderDecodeNextImage(decoder_, &hasNext));
         break;
@@ -78,7 +90,7 @@ class Session {
         Describe();
         break;
       case kMetadata:
-        ReadKey(choices_.Below(16), choices_.Below(3));
+        ReadKey();
         break;
       default:
         return false;
@@ -86,70 +98,148 @@ class Session {
     return true;
   }
 
-  void Configure(DecodeOptions* options) {
-    static constexpr char kChunkNames[] = "prIv\0tEXt\0gAMA";
-    QUORDecodeOptionsSetMaxDimensions(options, {kMaxSide, kMaxSide});
+  Handle<InputStream> MakeStream() {
+    QUORInputStreamCallBacks callbacks = MemoryStream::InputCallbacks();
+    const uint32_t kind = choices_.Below(16);
+    if (kind == 14) callbacks.seek = nullptr;
+    if (kind == 15) callbacks.getPosition = nullptr;
+    return Make(kind % 2 == 0 ? QUORLibCreateInputStream : QUORLibCreateInputStreamUncached,
+                QUORLibDestroyInputStream, &file_, callbacks);
+  }
+
+  void ChooseLayout(DecodeOptions* options) {
     QUORDecodeOptionsSetBitDepth(options, choices_.Below(3));
     QUORDecodeOptionsSetPalette(options, choices_.Below(2));
     QUORDecodeOptionsSetColorSpace(options, choices_.Below(3));
     const uint32_t transparency = choices_.Below(3);
     QUORDecodeOptionsSetTransparency(options, transparency, ~uint32_t{choices_.Byte()});
-    QUORDecodeOptionsSetPackingType(options, choices_.OneOf({0, 0, 0, 1}));
-    QUORDecodeOptionsSetImageOrientation(options, choices_.Flag() ? choices_.Below(9) : 0);
+    QUORDecodeOptionsSetPackingType(options, choices_.OneOf({0, 0, 0, 0, 0, 1, 1, 2}));
+    orientation_ = choices_.Rarely(3) ? choices_.Below(9) : 0;
+    QUORDecodeOptionsSetImageOrientation(options, orientation_);
     if (choices_.Flag()) {
       const auto order = choices_.OneOf({eQUORComponentOrderNative, eQUORComponentOrderReversed});
       QUORDecodeOptionsSetComponentOrder(options, order, choices_.Flag());
     }
-    if (choices_.Below(4) == 3)
+  }
+
+  void ChooseSizes(DecodeOptions* options) {
+    QUORDecodeOptionsSetMaxDimensions(
+        options, choices_.OneOf<QUORDimension>({{540, 540}, {130, 130}, {7000, 40}, {40, 7000}}));
+    if (choices_.Rarely(4)) {
       QUORDecodeOptionsSetDirectDecode(options, choices_.OneOf<uint8_t>({2, 4, 6, 8, 1, 3, 0}));
-    if (choices_.Below(4) == 3) {
-      const uint32_t method = choices_.Below(11);
-      QUORDecodeOptionsSetImageResampling(options, method,
-                                          QUORDimension{choices_.Below(70), choices_.Below(70)});
     }
-    tolerant_ = choices_.Below(4) == 3;
-    QUORDecodeOptionsSetNoDecodeErrors(options, tolerant_);
+    if (choices_.Rarely(4)) {
+      method_ = choices_.Below(11);
+      target_ = {choices_.Below(70), choices_.Below(70)};
+      QUORDecodeOptionsSetImageResampling(options, method_, target_);
+    }
+  }
+
+  void ChooseFormatOptions(DecodeOptions* options) {
+    static constexpr char kChunkNames[][5] = {"prIv", "tEXt", "gAMA"};
+    const auto set = [&](QUORFormatCode format, uint32_t key, uint32_t value) {
+      QUORDecodeOptionsSetIntValue(options, format, static_cast<int32_t>(key), value);
+    };
+    QUORDecodeOptionsSetNoDecodeErrors(options, choices_.Rarely(4));
     QUORDecodeOptionsSetPrivateChunkNames(options, kChunkNames);
-    // Values stay below 4, since one of PNG's keys is the number of chunk names.
-    for (uint32_t i = choices_.Below(4); i > 0; --i) {
-      const auto key = static_cast<int32_t>(choices_.Below(10));
-      QUORDecodeOptionsSetIntValue(options, format_, key, choices_.Below(4));
+
+    // One byte serves all formats, since a decoder heeds only its own keys.
+    const uint32_t bits = choices_.Byte();
+    set(eQUORFormatJPEG, eQUORJpegDecodeFastReduction, bits & 1);
+    set(eQUORFormatGIF, eQUORGifOptionCanvasMode, bits % 4);
+    set(eQUORFormatBMP, eQUORBmpOptionComponentsByDepth, bits & 1);
+    set(eQUORFormatHEIF, eQUORHEIFOptionTurnUpright, ~bits & 1);
+    set(eQUORFormatTIFF, eQUORTiffDecodeStopOnError, ~bits & 1);
+    set(eQUORFormatPNG, eQUORPngOptionNoTrailingExif, bits & 1);
+    set(eQUORFormatPNG, eQUORPngOptionChunkNameCount, (bits >> 1) % (std::size(kChunkNames) + 1));
+    if (bits >> 3 != 0) set(eQUORFormatPNG, eQUORPngOptionPortionSize, (bits >> 3) - 1);
+    if (format_ == eQUORFormatJPEG && bits % 8 >= 6) {
+      set(eQUORFormatJPEG, eQUORJpegDecodeCoefficients, 1);
+      if (bits >> 3 != 0) QUORDecodeOptionsSetPackingType(options, eQUORPackingPlanar);
     }
+  }
+
+  bool FillBand() {
+    uint32_t more = 0;
+    Fill(eQUORWholeImage);
+    return Note(QUORDecoderDecodeNextTile(decoder_, &more)) && more != 0;
   }
 
   void Fill(uint32_t tile) {
     uint32_t partCount = 0;
     Note(QUORDecoderGetPackingInfo(decoder_, nullptr, &partCount));
-    std::vector<ByteVector> parts(std::max(partCount, 1u));
-    std::vector<void*> buffers;
-    for (uint32_t part = 0; part < parts.size(); ++part) {
-      PixelPartInfo info;
+    std::vector<PixelPartInfo> infos(std::max(partCount, 1u));
+    for (uint32_t part = 0; part < infos.size(); ++part) {
+      PixelPartInfo& info = infos[part];
       if (!Note(QUORDecoderGetPixelPartInfoBigFilesSupported(
               decoder_, part, &info.componentCount, &info.componentOrder, &info.bitsPerPixel,
-              &info.bytesPerRow, &info.totalBytes)) ||
-          info.totalBytes > kMaxPartBytes) {
+              &info.bytesPerRow, &info.totalBytes))) {
         return;
       }
-      Note(info.componentOrder, info.componentCount * sizeof(uint32_t));
-      parts[part].assign(info.totalBytes, background_);
-      buffers.push_back(info.totalBytes == 0 ? noRoom_.data() + noRoom_.size()
-                                             : parts[part].data());
+      digest_.Add(info.componentOrder, info.componentCount * sizeof(uint32_t));
     }
-    if (!Note(QUORDecoderFillPixelPartBuffers(decoder_, buffers.data(), buffers.size(), tile)))
+    if (!Affords(infos[0])) return;
+
+    std::vector<ByteVector> parts;
+    std::vector<void*> buffers;
+    for (const PixelPartInfo& info : infos) {
+      ByteVector& part = parts.emplace_back(info.totalBytes, background_);
+      buffers.push_back(part.empty() ? noRoom_.data() + noRoom_.size() : part.data());
+    }
+    QUORDimension band;
+    QUORPoint origin;
+    Note(QUORDecoderGetTileInfo(decoder_, &band, &origin));
+    if (!Note(QUORDecoderFillPixelPartBuffers(decoder_, buffers.data(), buffers.size(), tile))) {
       return;
-    // A tolerant decode may leave the rows that it could not read.
-    if (tolerant_) return;
-    for (const ByteVector& part : parts) Note(part.data(), part.size());
+    }
+    for (uint32_t part = 0; part < parts.size(); ++part) NotePixels(parts[part], infos[part], band);
+  }
+
+  bool Affords(const PixelPartInfo& info) {
+    const QUORDimension size = ImageSize();
+    uint64_t pixels = info.totalBytes * 8 / std::max(info.bitsPerPixel, 1u);
+    if (method_ != eQUORResamplingNone) {
+      const bool grows = target_.width > size.width || target_.height > size.height ||
+                         orientation_ >= eQUOROrientationTranspose;
+      pixels += uint64_t{size.width} * size.height *
+                (method_ == eQUORResamplingPreserveDetails && grows ? kDetailStepGrowth : 1);
+    }
+    if (pixels > pixelsLeft_) return false;
+    pixelsLeft_ -= pixels;
+    return true;
+  }
+
+  QUORDimension ImageSize() {
+    QUORDimension size;
+    Note(QUORDecoderGetImageSize(decoder_, &size));
+    return size;
+  }
+
+  // All of a part must have been written, with two exceptions.
+  void NotePixels(ByteSpan part, const PixelPartInfo& info, QUORDimension band) {
+    // Turned rows have no padding, but the total still counts that of the rows as they were.
+    if (orientation_ != eQUOROrientationNone) {
+      const uint64_t width = info.bytesPerRow * 8 / std::max(info.bitsPerPixel, 1u);
+      const bool isExchanged = orientation_ >= eQUOROrientationTranspose;
+      const QUORDimension size = ImageSize();
+      const QUORDimension target =
+          isExchanged ? QUORDimension(target_.height, target_.width) : target_;
+      uint64_t rows = UINT32_MAX;
+      if (size.width == width) rows = size.height;
+      if (target.width == width) rows = std::min<uint64_t>(rows, target.height);
+      part = part.first(std::min(part.size(), rows * info.bytesPerRow));
+    }
+    // WebP describes the whole image even while it delivers bands.
+    if (format_ == eQUORFormatWEBP) {
+      part = part.first(std::min(part.size(), band.height * info.bytesPerRow));
+    }
+    digest_.Add(part);
   }
 
   void Describe() {
-    QUORDimension size;
-    QUORPoint origin;
     uint32_t value = 0;
     uint8_t depth = 0;
     double x = 0, y = 0;
-    Note(QUORDecoderGetImageSize(decoder_, &size));
-    Note(QUORDecoderGetTileInfo(decoder_, &size, &origin));
     Note(QUORDecoderGetSourceBitDepth(decoder_, &depth));
     Note(QUORDecoderGetImageResolution(decoder_, &value, &x, &y, nullptr));
     QUORDecoderGetDirectDecode(decoder_, format_);
@@ -157,7 +247,7 @@ class Session {
          {QUORDecoderGetComponentCount, QUORDecoderGetCommonColorBitDepth, QUORDecoderGetColorSpace,
           QUORDecoderGetTransparencyType, QUORDecoderHasPalettedComponent,
           QUORDecoderGetPaletteTransparencyType, QUORDecoderGetPaletteFullyTransparentValue}) {
-      if (Note(query(decoder_, &value))) Note(&value, sizeof value);
+      if (Note(query(decoder_, &value))) digest_.Add(&value, sizeof value);
     }
     for (uint32_t index = 0; index < 6; ++index) {
       QUORComponentType type{};
@@ -169,71 +259,65 @@ class Session {
          {QUORDecoderGetICCProfile, QUORDecoderGetXMPData, QUORDecoderGetIPTCData,
           QUORDecoderGetEXIF_1_Data, QUORDecoderGetEXIF_3_Data}) {
       const uint8_t* data = nullptr;
-      if (Note(query(decoder_, &data, &value))) Note(data, value);
+      if (Note(query(decoder_, &data, &value))) digest_.Add(data, value);
     }
     PaletteInfo palette;
     if (Note(QUORDecoderGetPaletteInfo(decoder_, &palette.entryCount, &palette.componentsPerEntry,
                                        &palette.reserved, &palette.componentDepths,
                                        &palette.bitsPerComponent, &palette.entries))) {
-      Note(palette.entries, size_t{palette.entryCount} * palette.componentsPerEntry);
+      digest_.Add(palette.entries, size_t{palette.entryCount} * palette.componentsPerEntry);
     }
   }
 
-  void ReadKey(uint32_t key, uint32_t index) {
+  void ReadKey() {
+    const uint32_t key = choices_.Below(10);
+    const uint32_t index = choices_.Below(3);
+    // An icon's entry may be a PNG file.
+    const QUORFormatCode format = choices_.Rarely(8) ? eQUORFormatPNG : format_;
     const uint8_t* data = nullptr;
     uint32_t size = 0, found = 0;
-    Note(QUORDecoderGetMetaDataIntegerValue(decoder_, format_, key, &size, &found));
-    if (Note(QUORDecoderGetMetaDataBlob(decoder_, format_, key, &data, &size, &found)) && found)
-      Note(data, size);
+    if (Note(QUORDecoderGetMetaDataIntegerValue(decoder_, format, key, &size, &found)) && found) {
+      digest_.Add(&size, sizeof size);
+    }
+    if (Note(QUORDecoderGetMetaDataBlob(decoder_, format, key, &data, &size, &found)) && found) {
+      const bool countsFrames =
+          (format == eQUORFormatGIF || format == eQUORFormatWEBP) && key <= eQUORGifBlobDisposals;
+      digest_.Add(data, size * (countsFrames ? sizeof(uint32_t) : 1));
+    }
 
     ByteVector portion(37, background_);
-    if (Note(QUORDecoderGetMetaDataBlobClientBuffer(decoder_, format_, key, index, portion.data(),
+    if (Note(QUORDecoderGetMetaDataBlobClientBuffer(decoder_, format, key, index, portion.data(),
                                                     portion.size(), &size, &found))) {
-      Note(portion.data(), size);
+      digest_.Add(portion.data(), size);
     }
-    if (Note(QUORDecoderGetMetaDataBlobAtIndex(decoder_, format_, key, index, &data, &size,
+    if (Note(QUORDecoderGetMetaDataBlobAtIndex(decoder_, format, key, index, &data, &size,
                                                &found)) &&
         found) {
-      Note(data, size);
+      digest_.Add(data, size);
       // A portion of a chunk's body is the one thing that the host must free.
-      if (format_ == eQUORFormatPNG && key == 6) CountingFree(const_cast<uint8_t*>(data));
+      if (key == eQUORPngKeyChunkBody) CountingFree(const_cast<uint8_t*>(data));
     }
   }
 
-  // The copy is what lets the address sanitizer check the range.
-  void Note(const void* data, size_t size) {
-    const auto* bytes = static_cast<const char*>(data);
-    digest_ = digest_ * 31 +
-              std::hash<std::string>()(size == 0 ? std::string() : std::string(bytes, size));
-  }
-
-  bool Note(QUORError code) {
-    // Which of several failing tasks reports first is a matter of timing.
-    digest_ = digest_ * 31 + (code == eQUORErrorNone);
-    return code == eQUORErrorNone;
-  }
+  bool Note(QUORError code) { return digest_.Succeeded(code); }
 
   QUORFormatCode format_;
   Choices choices_;
   MemoryStream file_;
   uint8_t background_;
   ByteVector noRoom_ = ByteVector(1);  // Its end stands for a buffer of no bytes.
-  bool tolerant_ = false;
+  uint32_t orientation_ = eQUOROrientationNone;
+  uint32_t method_ = eQUORResamplingNone;
+  QUORDimension target_;
+  uint64_t pixelsLeft_ = kPixelBudget;
   Decoder* decoder_ = nullptr;
-  uint64_t digest_ = 0;
+  Digest digest_;
 };
-
-uint64_t RunOver(uint8_t background, QUORFormatCode format, ByteSpan input) {
-  const FreshMemory fresh(background);
-  return Session(format, input, background).Run();
-}
 
 }  // namespace
 
 void DecodeFormat(QUORFormatCode format, ByteSpan input) {
-  if (RunOver(0x11, format, input) != RunOver(0xEE, format, input)) {
-    Fail("the result depends on bytes that nobody wrote");
-  }
+  RunTwice([&](uint8_t background) { return Session(format, input, background).Run(); });
 }
 
 }  // namespace QUOR::Fuzz

@@ -1,67 +1,60 @@
 #include "targets.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <random>
+#include <zlib.h>
 
-#include "support/files.h"
+#include "base/byte_order.h"
+#include "seeds.h"
 
 namespace QUOR::Fuzz {
 namespace {
 
-// The small files in a folder of the corpus and below it, but not its expected pictures.
-std::vector<ByteVector> CorpusSeeds(const std::string& folder) {
-  constexpr uintmax_t kLargestSeed = 40000;
-  std::vector<ByteVector> files;
-  if (!Test::HasCorpus() || !exists(Test::CorpusPath(folder))) return files;
-  for (const auto& entry :
-       std::filesystem::recursive_directory_iterator(Test::CorpusPath(folder))) {
-    const Test::Path& path = entry.path();
-    const bool expectation = path.parent_path().filename() == "expected" ||
-                             path.extension() == ".rgba" || path.extension() == ".conf";
-    if (entry.is_regular_file() && !expectation && entry.file_size() <= kLargestSeed) {
-      files.push_back(Test::ReadFile(path));
-    }
+// A chunk is its length, its name, its data, and the checksum of the last two.
+void RepairPngChecksums(std::span<uint8_t> file) {
+  constexpr size_t kSignatureBytes = 8;
+  constexpr size_t kFieldBytes = 4;
+  for (size_t chunk = kSignatureBytes; chunk + kFieldBytes <= file.size();) {
+    const size_t name = chunk + kFieldBytes;
+    const size_t checksum = name + kFieldBytes + Impl::LoadBE<uint32_t>(&file[chunk]);
+    chunk = checksum + kFieldBytes;
+    if (chunk > file.size()) return;
+    Impl::StoreBE<uint32_t>(&file[checksum], crc32_z(0, &file[name], checksum - name));
   }
-  return files;
 }
 
 Target Decoding(const std::string& name, QUORFormatCode format) {
   return {"decode_" + name, [=](ByteSpan input) { DecodeFormat(format, input); },
-          [=] { return WithChoices(CorpusSeeds(name)); }};
+          [=] { return FileSeeds(format, name); },
+          format == eQUORFormatPNG ? RepairPngChecksums : nullptr};
+}
+
+Target Encoding(const std::string& name, const std::vector<QUORFormatCode>& formats) {
+  return {"encode_" + name, [=](ByteSpan input) { EncodeFormats(formats, input); }, MaterialSeeds};
 }
 
 }  // namespace
 
 const std::vector<Target>& AllTargets() {
   static const std::vector<Target> targets = {
-      Decoding("jpeg", eQUORFormatJPEG), Decoding("png", eQUORFormatPNG),
-      Decoding("gif", eQUORFormatGIF),   Decoding("bmp", eQUORFormatBMP),
-      Decoding("ico", eQUORFormatICON),  Decoding("icns", eQUORFormatICNS),
-      Decoding("lmc", eQUORFormatLMC),   Decoding("tiff", eQUORFormatTIFF),
-      Decoding("webp", eQUORFormatWEBP), Decoding("avif", eQUORFormatAVIF),
-      Decoding("heif", eQUORFormatHEIF)};
+      Decoding("jpeg", eQUORFormatJPEG),
+      Decoding("png", eQUORFormatPNG),
+      Decoding("gif", eQUORFormatGIF),
+      Decoding("bmp", eQUORFormatBMP),
+      Decoding("ico", eQUORFormatICON),
+      Decoding("icns", eQUORFormatICNS),
+      Decoding("lmc", eQUORFormatLMC),
+      Decoding("tiff", eQUORFormatTIFF),
+      Decoding("webp", eQUORFormatWEBP),
+      Decoding("avif", eQUORFormatAVIF),
+      Decoding("heif", eQUORFormatHEIF),
+      {"engine_decode", DecodeWithEngine, EngineSeeds},
+      {"engine_encode", EncodeWithEngine, MaterialSeeds},
+      // Grouped so that a slow codec does not take the time of the quick ones.
+      Encoding("own", {eQUORFormatJPEG, eQUORFormatGIF, eQUORFormatBMP, eQUORFormatICON,
+                       eQUORFormatPDF, eQUORFormatRAW}),
+      Encoding("tiff", {eQUORFormatTIFF}),
+      Encoding("codecs", {eQUORFormatPNG, eQUORFormatWEBP, eQUORFormatJXR}),
+      Encoding("avif", {eQUORFormatAVIF})};
   return targets;
-}
-
-void Fail(const char* what) {
-  std::fprintf(stderr, "FAULT: %s\n", what);
-  std::abort();
-}
-
-std::vector<ByteVector> WithChoices(const std::vector<ByteVector>& files) {
-  constexpr int kVariants = 4;
-  std::mt19937 random(1);
-  std::vector<ByteVector> inputs;
-  for (const ByteVector& file : files) {
-    for (int variant = 0; variant < kVariants; ++variant) {
-      ByteVector& input = inputs.emplace_back(file);
-      for (size_t i = 0; i < Choices::kSize; ++i) {
-        input.push_back(variant == 0 ? 0 : static_cast<uint8_t>(random()));
-      }
-    }
-  }
-  return inputs;
 }
 
 }  // namespace QUOR::Fuzz

@@ -1,0 +1,39 @@
+#pragma once
+
+// What the targets demand of the library, besides the silence of the sanitizers.
+
+#include <functional>
+
+#include "choices.h"
+
+namespace QUOR::Fuzz {
+
+// A promise of the library does not hold.
+[[noreturn]] void Fail(const char* what);
+
+// Stands for every code and byte that a run was given.
+class Digest {
+ public:
+  // Reads all of the range, so the address sanitizer checks it.
+  void Add(const void* data, size_t size);
+  void Add(ByteSpan bytes) { Add(bytes.data(), bytes.size()); }
+
+  // Answers whether a code of the library or of the engine is success. No more than that is kept:
+  // which of several failing tasks reports first is a matter of timing.
+  bool Succeeded(int64_t code) {
+    value_ = value_ * 31 + (code == 0);
+    return code == 0;
+  }
+
+  bool operator==(const Digest&) const = default;
+
+ private:
+  uint64_t value_ = 0;
+};
+
+// Makes two runs that must agree. They differ in `background`, which is what fresh memory holds and
+// what a run is to fill its own buffers with, and the second keeps to SSE2. So a byte that nobody
+// wrote shows, and so do two kernels that disagree.
+void RunTwice(const std::function<Digest(uint8_t background)>& run);
+
+}  // namespace QUOR::Fuzz
