@@ -107,7 +107,7 @@ std::span<const uint16_t> InputFile::ExtraSamples() const {
 }
 
 // libtiff's own raw reads would need a buffer of the claimed size before the first byte has come.
-std::span<uint8_t> InputFile::ReadRawPiece(uint32_t index, Bytes& storage) {
+std::span<uint8_t> InputFile::ReadRawStrile(uint32_t index, Bytes& storage) {
   const uint64_t count = TIFFGetStrileByteCount(Handle(), index);
   Require(count <= INT32_MAX, eQUORErrorFailed);
   Require(count != 0 && stream_.SeekTo(TIFFGetStrileOffset(Handle(), index)), eQUORErrorEndOfData);

@@ -40,7 +40,7 @@ class InputFile {
   std::span<const uint16_t> ExtraSamples() const;
 
   // The bytes of a strip or tile as they are stored. `storage` only ever grows.
-  std::span<uint8_t> ReadRawPiece(uint32_t index, Bytes& storage);
+  std::span<uint8_t> ReadRawStrile(uint32_t index, Bytes& storage);
 
   // Answers false, and stays where it is, unless another directory can be read.
   bool NextDirectory();

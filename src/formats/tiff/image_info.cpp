@@ -11,7 +11,7 @@ TiffImageInfo ReadStoredFields(const InputFile& file) {
                               file.Field<uint32_t>(TIFFTAG_IMAGELENGTH)};
   info.tiled = TIFFIsTiled(file.Handle());
   info.grid.image = size;
-  info.grid.piece =
+  info.grid.strile =
       info.tiled ? QUORDimension(file.Field<uint32_t>(TIFFTAG_TILEWIDTH),
                                  file.Field<uint32_t>(TIFFTAG_TILELENGTH))
                  : QUORDimension(size.width, file.StoredField(TIFFTAG_ROWSPERSTRIP, size.height));
@@ -112,8 +112,8 @@ TiffImageInfo AnalyzeDirectory(const InputFile& file, const DecodeOptions& optio
 }
 
 void TiffImageInfo::CheckReadable() const {
-  Require(!floatingPoint && !IsEmpty(grid.image) && !IsEmpty(grid.piece), eQUORErrorFailed);
-  Require(!tiled || IsPlausiblePiece(grid.piece), eQUORErrorFailed);
+  Require(!floatingPoint && !IsEmpty(grid.image) && !IsEmpty(grid.strile), eQUORErrorFailed);
+  Require(!tiled || IsPlausibleStrile(grid.strile), eQUORErrorFailed);
   // JPEG data goes through our own engine or not at all.
   Require(compression != COMPRESSION_OJPEG && (!IsJpeg() || mode == DecodeMode::kRaw),
           eQUORErrorFailed);
@@ -124,7 +124,7 @@ void TiffImageInfo::CheckReadable() const {
   Require(samplesPerPixel >= ColorSampleCount(photometric) + alphaSamples, eQUORErrorFailed);
 }
 
-bool TiffImageInfo::IsPlausiblePiece(QUORDimension size) const {
+bool TiffImageInfo::IsPlausibleStrile(QUORDimension size) const {
   // The last layers of a pyramid are far smaller than their tiles, so some size must always pass.
   constexpr uint64_t kHarmlessBits = uint64_t{8} * 64 * 1024 * 1024;
   const uint64_t bitsPerPixel = std::max<uint64_t>(uint64_t{samplesPerPixel} * bitsPerSample, 1);

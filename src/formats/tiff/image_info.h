@@ -4,7 +4,7 @@
 
 #include "core/decode_options.h"
 #include "formats/tiff/client_io.h"
-#include "formats/tiff/piece_grid.h"
+#include "formats/tiff/strile_grid.h"
 
 namespace QUOR::Impl::Tiff {
 
@@ -27,11 +27,11 @@ struct TiffImageInfo {
   // Throws eQUORErrorFailed or eQUORErrorUnsupportedBitDepth unless the mode can read the page.
   void CheckReadable() const;
   // Whether a tile or a JPEG frame of this size may be decoded. Only the image is held to the
-  // maximum dimensions, so a tiny one must not bring enormous pieces in with it.
-  bool IsPlausiblePiece(QUORDimension size) const;
+  // maximum dimensions, so a tiny one must not bring enormous striles in with it.
+  bool IsPlausibleStrile(QUORDimension size) const;
 
   // As stored.
-  PieceGrid grid;
+  StrileGrid grid;
   bool tiled = false;
   bool separatePlanes = false;
   bool floatingPoint = false;

@@ -28,7 +28,7 @@ bool AppendToBytes(void* context, const uint8_t* data, uint32_t count, uint32_t*
 
 }  // namespace
 
-JpegPage::JpegPage(const JpegTableBlock& block, const PieceGrid& grid) : grid_(grid) {
+JpegPage::JpegPage(const JpegTableBlock& block, const StrileGrid& grid) : grid_(grid) {
   InitializeJpegEngine();
   parameters_ = BuildJpegParameters(block);
   const GXJPEGQuantizationInfo& frame = block.quantization;
@@ -38,8 +38,8 @@ JpegPage::JpegPage(const JpegTableBlock& block, const PieceGrid& grid) : grid_(g
   const auto sideFits = [](uint32_t tile, uint32_t mcu) {
     return tile % mcu == 0 && tile <= UINT16_MAX;
   };
-  Require(ComponentCount() != 2 && sideFits(grid.piece.width, mcu_.width) &&
-              sideFits(grid.piece.height, mcu_.height),
+  Require(ComponentCount() != 2 && sideFits(grid.strile.width, mcu_.width) &&
+              sideFits(grid.strile.height, mcu_.height),
           eQUORErrorNotSupported);
 }
 
@@ -47,7 +47,7 @@ void JpegPage::CheckBand(const TileInfoPair& band, SourceBuffers planes) const {
   const bool isFullWidth =
       CeilDivide(band.size.width, mcu_.width) == CeilDivide(grid_.image.width, mcu_.width);
   const bool isLast = rowsWritten_ + band.size.height >= grid_.image.height;
-  const bool isWholeTiles = band.size.height != 0 && band.size.height % grid_.piece.height == 0;
+  const bool isWholeTiles = band.size.height != 0 && band.size.height % grid_.strile.height == 0;
   Require(planes.size() == ComponentCount() && band.origin.x == 0 &&
               band.origin.y == rowsWritten_ && isFullWidth && (isLast || isWholeTiles),
           eQUORErrorInvalidArgument);
@@ -58,7 +58,7 @@ void JpegPage::SetFields(OutputFile& file) const {
   file.SetField(TIFFTAG_IMAGELENGTH, grid_.image.height);
   file.SetField(TIFFTAG_BITSPERSAMPLE, 8);
   file.SetField(TIFFTAG_SAMPLESPERPIXEL, ComponentCount());
-  file.SetTileSize(grid_.piece);
+  file.SetTileSize(grid_.strile);
   file.SetField(TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   file.SetField(TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
   file.SetJpegTables(BuildJpegTables(parameters_));
@@ -74,12 +74,12 @@ void JpegPage::WriteBand(OutputFile& file, QUORDimension band, SourceBuffers pla
   if (!IsBegun()) SetFields(file);
   const auto rows =
       static_cast<uint32_t>(std::min<uint64_t>(band.height, grid_.image.height - rowsWritten_));
-  const PieceGrid tiles = {{grid_.image.width, rows}, grid_.piece};
+  const StrileGrid tiles = {{grid_.image.width, rows}, grid_.strile};
   const uint64_t tileBytes =
-      kBytesPerPixel * grid_.piece.width * grid_.piece.height * ComponentCount();
+      kBytesPerPixel * grid_.strile.width * grid_.strile.height * ComponentCount();
 
   WriteTiles(
-      file, rowsWritten_ / grid_.piece.height * grid_.Across(), tiles.Count(), tileBytes,
+      file, rowsWritten_ / grid_.strile.height * grid_.Across(), tiles.Count(), tileBytes,
       [&] { return Buffer<uint8_t>(tileBytes); },
       [&](uint64_t index, Buffer<uint8_t>& scratch, Bytes& stream) {
         EncodeTile(GatherTile(planes, tiles, index, scratch), stream);
@@ -89,16 +89,16 @@ void JpegPage::WriteBand(OutputFile& file, QUORDimension band, SourceBuffers pla
 
 // A plane is rows of MCUs, in which each MCU's coefficients lie together. Beyond the image a tile's
 // are zero.
-GXJPEGPlaneDescriptor JpegPage::GatherTile(SourceBuffers planes, const PieceGrid& band,
+GXJPEGPlaneDescriptor JpegPage::GatherTile(SourceBuffers planes, const StrileGrid& band,
                                            uint64_t index, std::span<uint8_t> scratch) const {
   const auto [size, origin] = band.Visible(index);
-  if (size != band.piece) std::ranges::fill(scratch, 0);
+  if (size != band.strile) std::ranges::fill(scratch, 0);
   const uint64_t mcuBytes = kBytesPerPixel * mcu_.width * mcu_.height;
   const auto bytesOf = [&](uint32_t columns) { return CeilDivide(columns, mcu_.width) * mcuBytes; };
 
   GXJPEGPlaneDescriptor tile = {
       .columnStride = 1,
-      .rowStride = static_cast<int64_t>(kBytesPerPixel * band.piece.width),
+      .rowStride = static_cast<int64_t>(kBytesPerPixel * band.strile.width),
       .planeCount = ComponentCount()};
   for (uint8_t c = 0; c < ComponentCount(); ++c) {
     tile.planes[c] = &scratch[c * (scratch.size() / ComponentCount())];
@@ -106,7 +106,7 @@ GXJPEGPlaneDescriptor JpegPage::GatherTile(SourceBuffers planes, const PieceGrid
       const uint64_t from =
           (origin.y / mcu_.height + row) * bytesOf(band.image.width) + bytesOf(origin.x);
       std::copy_n(planes[c] + from, bytesOf(size.width),
-                  tile.planes[c] + row * bytesOf(band.piece.width));
+                  tile.planes[c] + row * bytesOf(band.strile.width));
     }
   }
   return tile;
@@ -130,8 +130,8 @@ void JpegPage::EncodeTile(const GXJPEGPlaneDescriptor& coefficients, Bytes& stre
   GXThreading::FillWorkerFunctionTable(&options.scheduler, GXThreading::WorkerKind::kInline);
   check(GXJPEGEncoderSetOptions(encoder, &options));
 
-  const GXJPEGImageDescription image = {.width = static_cast<uint16_t>(grid_.piece.width),
-                                        .height = static_cast<uint16_t>(grid_.piece.height),
+  const GXJPEGImageDescription image = {.width = static_cast<uint16_t>(grid_.strile.width),
+                                        .height = static_cast<uint16_t>(grid_.strile.height),
                                         .componentCount = ComponentCount(),
                                         .colorFormat = ColorFormatFor(ComponentCount())};
   check(GXJPEGEncoderBeginEncode(encoder, &image));

@@ -2,7 +2,7 @@
 
 #include "formats/jpeg/engine.h"
 #include "formats/tiff/client_io.h"
-#include "formats/tiff/piece_grid.h"
+#include "formats/tiff/strile_grid.h"
 
 namespace QUOR::Impl::Tiff {
 
@@ -10,7 +10,7 @@ namespace QUOR::Impl::Tiff {
 class JpegPage {
  public:
   // Throws eQUORErrorNotSupported unless baseline tiles of this size can hold the block's frame.
-  JpegPage(const JpegTableBlock& block, const PieceGrid& grid);
+  JpegPage(const JpegTableBlock& block, const StrileGrid& grid);
 
   // Throws eQUORErrorInvalidArgument unless the band is the next whole rows of tiles, or the rest
   // of the page, with a plane for each component.
@@ -24,12 +24,12 @@ class JpegPage {
  private:
   uint8_t ComponentCount() const { return parameters_.custom.componentCount; }
   void SetFields(OutputFile& file) const;
-  GXJPEGPlaneDescriptor GatherTile(SourceBuffers planes, const PieceGrid& band, uint64_t index,
+  GXJPEGPlaneDescriptor GatherTile(SourceBuffers planes, const StrileGrid& band, uint64_t index,
                                    std::span<uint8_t> scratch) const;
   void EncodeTile(const GXJPEGPlaneDescriptor& coefficients, Bytes& stream) const;
 
   GXJPEGEncodeParameters parameters_;
-  PieceGrid grid_;
+  StrileGrid grid_;
   QUORDimension mcu_;
   uint64_t rowsWritten_ = 0;
 };

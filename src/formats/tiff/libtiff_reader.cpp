@@ -41,30 +41,30 @@ void ReadThroughLibtiff(InputFile& file, const TiffImageInfo& info, bool stopOnE
   TIFF* const tiff = file.Handle();
   const PixelLayout& layout = info.layout;
   // Strips are read a row at a time, since one may be the whole image.
-  const PieceGrid grid = {layout.size,
-                          info.tiled ? info.grid.piece : QUORDimension(layout.size.width, 1)};
+  const StrileGrid grid = {layout.size,
+                           info.tiled ? info.grid.strile : QUORDimension(layout.size.width, 1)};
   const uint16_t planeCount = info.separatePlanes ? info.samplesPerPixel : 1;
   const PixelLayout stored =
-      PixelLayout::Packed(grid.piece, info.samplesPerPixel / planeCount, info.bitsPerSample);
+      PixelLayout::Packed(grid.strile, info.samplesPerPixel / planeCount, info.bitsPerSample);
   Require(stored.TotalBytes() == (info.tiled ? TIFFTileSize64(tiff) : TIFFScanlineSize64(tiff)),
           eQUORErrorFailed);
 
   const SamplePlacer placer(info);
-  auto piece = Buffer<uint8_t>::Zeroed(stored.TotalBytes());
+  auto strile = Buffer<uint8_t>::Zeroed(stored.TotalBytes());
   for (uint16_t plane = 0; plane < planeCount; ++plane) {
     for (uint64_t index = 0; index < grid.Count(); ++index) {
       const auto [size, origin] = grid.Visible(index);
       const tmsize_t result = info.tiled
-                                  ? TIFFReadTile(tiff, piece.data(), origin.x, origin.y, 0, plane)
-                                  : TIFFReadScanline(tiff, piece.data(), origin.y, plane);
+                                  ? TIFFReadTile(tiff, strile.data(), origin.x, origin.y, 0, plane)
+                                  : TIFFReadScanline(tiff, strile.data(), origin.y, plane);
       if (result < 0) {
         Require(!stopOnError, eQUORErrorFailed);
-        std::ranges::fill(piece, 0xFF);
+        std::ranges::fill(strile, 0xFF);
       }
       uint8_t* row =
           pixels + origin.y * layout.rowBytes + size_t{origin.x} * layout.BytesPerPixel();
       for (uint32_t y = 0; y < size.height; ++y, row += layout.rowBytes) {
-        placer.PlaceRow(&piece[y * stored.rowBytes], row, size.width, plane);
+        placer.PlaceRow(&strile[y * stored.rowBytes], row, size.width, plane);
       }
     }
   }

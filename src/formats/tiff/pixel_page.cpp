@@ -4,7 +4,7 @@
 
 #include "base/byte_order.h"
 #include "base/zlib_stream.h"
-#include "formats/tiff/piece_grid.h"
+#include "formats/tiff/strile_grid.h"
 #include "formats/tiff/tile_writer.h"
 #include "imaging/alpha.h"
 
@@ -111,7 +111,7 @@ void BuildTile(const PixelPage& page, const TileInfoPair& visible, const PixelLa
 }
 
 void WriteLzwTiles(OutputFile& file, const PixelPage& page, const PixelLayout& tile) {
-  const PieceGrid grid = {page.image.layout.size, tile.size};
+  const StrileGrid grid = {page.image.layout.size, tile.size};
   Buffer<uint8_t> samples(tile.TotalBytes());
   for (uint64_t index = 0; index < grid.Count(); ++index) {
     const TileInfoPair visible = grid.Visible(index);
@@ -126,7 +126,7 @@ void WriteDeflateTiles(OutputFile& file, const PixelPage& page, const PixelLayou
     Buffer<uint8_t> samples;
     std::unique_ptr<Deflater> deflater;
   };
-  const PieceGrid grid = {page.image.layout.size, tile.size};
+  const StrileGrid grid = {page.image.layout.size, tile.size};
   const auto makeWorker = [&] {
     return Worker{Buffer<uint8_t>(tile.TotalBytes()), std::make_unique<Deflater>(kDeflateLevel)};
   };

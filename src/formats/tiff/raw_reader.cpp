@@ -1,7 +1,7 @@
 #include "formats/tiff/raw_reader.h"
 
 #include "base/zlib_stream.h"
-#include "formats/tiff/jpeg_piece.h"
+#include "formats/tiff/jpeg_strile.h"
 #include "formats/tiff/samples.h"
 #include "threading/parallel_for.h"
 
@@ -12,9 +12,9 @@ namespace {
 // be still in the cache when they are placed.
 constexpr uint64_t kInflateBytes = 256 * 1024;
 
-// Pieces are read until they hold so many pixels for each thread, and then decoded together.
+// Striles are read until they hold so many pixels for each thread, and then decoded together.
 constexpr uint64_t kBatchPixelsPerThread = 512 * 1024;
-constexpr uint64_t kMaxBatchPiecesPerThread = 256;
+constexpr uint64_t kMaxBatchStrilesPerThread = 256;
 
 struct TiffDecodeTask {
   Bytes storage;
@@ -23,10 +23,10 @@ struct TiffDecodeTask {
   uint8_t* output;
 };
 
-// Decompresses pieces. It never calls libtiff once it is made, so any thread may.
-class PieceDecoder {
+// Decompresses striles. It never calls libtiff once it is made, so any thread may.
+class StrileDecoder {
  public:
-  PieceDecoder(const InputFile& file, const TiffImageInfo& info, Reduction reduction);
+  StrileDecoder(const InputFile& file, const TiffImageInfo& info, Reduction reduction);
 
   uint64_t OutputRowBytes() const { return outputRowBytes_; }
 
@@ -51,7 +51,7 @@ class PieceDecoder {
   bool reversedBits_ = false;
 };
 
-PieceDecoder::PieceDecoder(const InputFile& file, const TiffImageInfo& info, Reduction reduction)
+StrileDecoder::StrileDecoder(const InputFile& file, const TiffImageInfo& info, Reduction reduction)
     : info_(info),
       placer_(info),
       reduction_(reduction),
@@ -66,10 +66,10 @@ PieceDecoder::PieceDecoder(const InputFile& file, const TiffImageInfo& info, Red
   }
 }
 
-void PieceDecoder::InflateTask(const TiffDecodeTask& task, Bytes& scratch) const {
+void StrileDecoder::InflateTask(const TiffDecodeTask& task, Bytes& scratch) const {
   if (reversedBits_) TIFFReverseBits(task.data.data(), static_cast<tmsize_t>(task.data.size()));
-  const uint64_t rowBytes = uint64_t{info_.grid.piece.width} * info_.samplesPerPixel;
-  const bool inPlace = placer_.IsCopy() && info_.grid.piece.width == info_.grid.image.width;
+  const uint64_t rowBytes = uint64_t{info_.grid.strile.width} * info_.samplesPerPixel;
+  const bool inPlace = placer_.IsCopy() && info_.grid.strile.width == info_.grid.image.width;
   const uint64_t rowsAtOnce = std::min<uint64_t>(kInflateBytes / rowBytes + 1, task.size.height);
   if (!inPlace) scratch.resize(rowsAtOnce * rowBytes);
 
@@ -89,41 +89,41 @@ void PieceDecoder::InflateTask(const TiffDecodeTask& task, Bytes& scratch) const
   }
 }
 
-void PieceDecoder::JpegTask(const TiffDecodeTask& task, Bytes& scratch) const {
-  JpegPiece piece(task.data, jpegTables_, reduction_);
-  Require(piece.Fits(info_, task.size), eQUORErrorFailed);
+void StrileDecoder::JpegTask(const TiffDecodeTask& task, Bytes& scratch) const {
+  JpegStrile strile(task.data, jpegTables_, reduction_);
+  Require(strile.Fits(info_, task.size), eQUORErrorFailed);
 
-  const PixelLayout decoded = PixelLayout::Packed(piece.DecodedSize(), info_.samplesPerPixel);
+  const PixelLayout decoded = PixelLayout::Packed(strile.DecodedSize(), info_.samplesPerPixel);
   const bool inPlace = placer_.IsCopy() && decoded.size == task.size;
   if (!inPlace) scratch.resize(decoded.TotalBytes());
   uint8_t* const stored = inPlace ? task.output : scratch.data();
   const uint64_t rowBytes = inPlace ? outputRowBytes_ : decoded.rowBytes;
 
-  piece.Decode(info_.photometric, stored, rowBytes);
+  strile.Decode(info_.photometric, stored, rowBytes);
   for (uint32_t y = 0; y < task.size.height; ++y) {
     DeliverRow(stored + y * rowBytes, task.output + y * outputRowBytes_, task.size.width);
   }
 }
 
-void PieceDecoder::DeliverRow(const uint8_t* stored, uint8_t* output, uint32_t width) const {
+void StrileDecoder::DeliverRow(const uint8_t* stored, uint8_t* output, uint32_t width) const {
   if (stored != output) placer_.PlaceRow(stored, output, width);
   FixUpRow(info_, output, width);
 }
 
-size_t BatchSize(const PieceGrid& grid) {
-  const uint64_t piecePixels = uint64_t{grid.piece.width} * grid.piece.height;
+size_t BatchSize(const StrileGrid& grid) {
+  const uint64_t strilePixels = uint64_t{grid.strile.width} * grid.strile.height;
   return GetProcessorCount() *
-         std::clamp<uint64_t>(kBatchPixelsPerThread / piecePixels, 1, kMaxBatchPiecesPerThread);
+         std::clamp<uint64_t>(kBatchPixelsPerThread / strilePixels, 1, kMaxBatchStrilesPerThread);
 }
 
 }  // namespace
 
-void DecodeRawPieces(InputFile& file, const TiffImageInfo& info, Range rows, Reduction reduction,
-                     uint8_t* pixels) {
-  const PieceGrid& grid = info.grid;
-  const PieceDecoder decoder(file, info, reduction);
-  const uint64_t first = rows.first / grid.piece.height * grid.Across();
-  const uint64_t end = CeilDivide(rows.end, grid.piece.height) * grid.Across();
+void DecodeRawStriles(InputFile& file, const TiffImageInfo& info, Range rows, Reduction reduction,
+                      uint8_t* pixels) {
+  const StrileGrid& grid = info.grid;
+  const StrileDecoder decoder(file, info, reduction);
+  const uint64_t first = rows.first / grid.strile.height * grid.Across();
+  const uint64_t end = CeilDivide(rows.end, grid.strile.height) * grid.Across();
 
   Vector<TiffDecodeTask> tasks(std::min<uint64_t>(BatchSize(grid), end - first));
   Vector<Bytes> scratches(GXThreading::ParallelSlots(tasks.size()));
@@ -131,7 +131,7 @@ void DecodeRawPieces(InputFile& file, const TiffImageInfo& info, Range rows, Red
     const size_t count = std::min<uint64_t>(tasks.size(), end - next);
     for (TiffDecodeTask& task : std::span(tasks).first(count)) {
       const auto [size, origin] = grid.Visible(next);
-      task.data = file.ReadRawPiece(CheckedCast<uint32_t>(next++, eQUORErrorFailed), task.storage);
+      task.data = file.ReadRawStrile(CheckedCast<uint32_t>(next++, eQUORErrorFailed), task.storage);
       task.size = reduction.Apply(size);
       task.output = pixels + reduction.Apply(origin.y - rows.first) * decoder.OutputRowBytes() +
                     size_t{reduction.Apply(origin.x)} * info.layout.BytesPerPixel();

@@ -9,9 +9,9 @@
 
 namespace QUOR::Impl::Tiff {
 
-// Delivers the image's `rows`, which begin and end with a piece or the image, packed and reduced.
+// Delivers the image's `rows`, which begin and end with a strile or the image, packed and reduced.
 // Throws eQUORErrorEndOfData if the file ends too early, and eQUORErrorFailed for damaged data.
-void DecodeRawPieces(InputFile& file, const TiffImageInfo& info, Range rows, Reduction reduction,
-                     uint8_t* pixels);
+void DecodeRawStriles(InputFile& file, const TiffImageInfo& info, Range rows, Reduction reduction,
+                      uint8_t* pixels);
 
 }  // namespace QUOR::Impl::Tiff

@@ -1,4 +1,4 @@
-#include "formats/tiff/jpeg_piece.h"
+#include "formats/tiff/jpeg_strile.h"
 #include "formats/tiff/libtiff_reader.h"
 #include "formats/tiff/raw_reader.h"
 #include "formats/tiff/tiff_format.h"
@@ -95,7 +95,7 @@ bool TiffDecoder::GetDirectDecode(QUORFormatType) {
   if (!info_.IsJpeg()) return false;
   InitializeJpegEngine();
   Bytes storage;
-  return JpegPiece(file_.ReadRawPiece(0, storage), file_.Blob(TIFFTAG_JPEGTABLES), {})
+  return JpegStrile(file_.ReadRawStrile(0, storage), file_.Blob(TIFFTAG_JPEGTABLES), {})
       .CanDecodeDirect();
 }
 
@@ -104,13 +104,13 @@ bool TiffDecoder::GetDirectDecode(QUORFormatType) {
 bool TiffDecoder::SetNativeMaxTileBufferSize(uint64_t bytes) {
   if (Resamples()) return bytes == kUnlimitedBudget;
   const uint32_t height = info_.grid.image.height;
-  const uint32_t pieceHeight = info_.grid.piece.height;
-  if (!info_.IsBanding() || pieceHeight == height) return true;
-  Require(pieceHeight != 0 && info_.layout.rowBytes != 0, eQUORErrorFailed);
+  const uint32_t strileHeight = info_.grid.strile.height;
+  if (!info_.IsBanding() || strileHeight == height) return true;
+  Require(strileHeight != 0 && info_.layout.rowBytes != 0, eQUORErrorFailed);
 
   const uint64_t rows = bytes / info_.layout.rowBytes;
-  if (rows < std::min(pieceHeight, height)) return false;
-  bandHeight_ = rows >= height ? height : static_cast<uint32_t>(rows / pieceHeight * pieceHeight);
+  if (rows < std::min(strileHeight, height)) return false;
+  bandHeight_ = rows >= height ? height : static_cast<uint32_t>(rows / strileHeight * strileHeight);
   return true;
 }
 
@@ -168,16 +168,16 @@ Reduction TiffDecoder::ChooseReduction() const {
   if (!info_.IsJpeg() || !info_.tiled) return {};
   const Reduction reduction = Reduction::Of(options_.directDecode);
   // Tiles of odd sizes would not meet once they are reduced, and a tiny image would vanish.
-  const PieceGrid& grid = info_.grid;
-  const bool works = grid.piece.width % reduction.denominator == 0 &&
-                     grid.piece.height % reduction.denominator == 0 &&
+  const StrileGrid& grid = info_.grid;
+  const bool works = grid.strile.width % reduction.denominator == 0 &&
+                     grid.strile.height % reduction.denominator == 0 &&
                      !IsEmpty(reduction.Apply(grid.image));
   return works ? reduction : Reduction{};
 }
 
 void TiffDecoder::ReadRows(Reduction reduction, uint8_t* pixels) {
   if (info_.mode == DecodeMode::kRaw) {
-    return DecodeRawPieces(file_, info_, BandRows(), reduction, pixels);
+    return DecodeRawStriles(file_, info_, BandRows(), reduction, pixels);
   }
   const bool stopOnError =
       options_.GetIntValue(format_, eQUORTiffDecodeStopOnError) != 0u && !options_.noDecodeErrors;

@@ -184,7 +184,7 @@ void TiffEncoder::CompletePage() {
 void TiffEncoder::WriteCoefficientBand(SourceBuffers planes) {
   const bool isFirst = state_ == PageState::kEmpty;
   Require(isFirst || state_ == PageState::kAwaitingBands, eQUORErrorWriteFailed);
-  if (isFirst) jpegPage_.emplace(*options_.tableBlock, PieceGrid{size_, options_.tileSize});
+  if (isFirst) jpegPage_.emplace(*options_.tableBlock, StrileGrid{size_, options_.tileSize});
   jpegPage_->CheckBand(*coefficientBand_, planes);
 
   state_ = PageState::kBroken;

@@ -1,4 +1,4 @@
-#include "formats/tiff/jpeg_piece.h"
+#include "formats/tiff/jpeg_strile.h"
 
 namespace QUOR::Impl::Tiff {
 namespace {
@@ -20,7 +20,8 @@ GXJPEGColorFormat ColorFormatFor(uint16_t photometric, uint32_t componentCount) 
 
 }  // namespace
 
-JpegPiece::JpegPiece(ByteView data, ByteView tables, Reduction reduction) : reduction_(reduction) {
+JpegStrile::JpegStrile(ByteView data, ByteView tables, Reduction reduction)
+    : reduction_(reduction) {
   const GXJPEGInputCallbacks tablesSource = {.context = &tables, .read = TablesSourceRead};
   GXJPEGDecodeParameters parameters{};
   CheckJpegStatus(GXJPEGDecoderInitParameters(&parameters));
@@ -42,32 +43,32 @@ JpegPiece::JpegPiece(ByteView data, ByteView tables, Reduction reduction) : redu
   CheckJpegStatus(GXJPEGDecoderReadHeader(decoder, nullptr, &frame_));
 }
 
-bool JpegPiece::CanDecodeDirect() const {
+bool JpegStrile::CanDecodeDirect() const {
   uint8_t answer = 0;
   CheckJpegStatus(GXJPEGDecoderCanDecodeDirect(decoder_.get(), &answer));
   return answer != 0;
 }
 
-QUORDimension JpegPiece::DecodedSize() const {
+QUORDimension JpegStrile::DecodedSize() const {
   const QUORDimension size = {frame_.width, frame_.height};
   return IsEighth() ? size : reduction_.Apply(size);
 }
 
-bool JpegPiece::Fits(const TiffImageInfo& info, QUORDimension visible) const {
+bool JpegStrile::Fits(const TiffImageInfo& info, QUORDimension visible) const {
   const QUORDimension decoded = DecodedSize();
   // At an eighth the frame is rounded up to MCUs, which are at most four blocks on a side.
   const uint32_t slack = IsEighth() ? 3 : 0;
-  const QUORDimension room = reduction_.Apply(info.grid.piece);
+  const QUORDimension room = reduction_.Apply(info.grid.strile);
   const auto sideFits = [&](uint32_t side, uint32_t least, uint64_t most) {
     return side >= least && side <= most + slack;
   };
   return frame_.componentCount == info.samplesPerPixel &&
          (info.photometric != PHOTOMETRIC_YCBCR || frame_.componentCount == 3) &&
          sideFits(decoded.width, visible.width, room.width) &&
-         sideFits(decoded.height, visible.height, room.height) && info.IsPlausiblePiece(decoded);
+         sideFits(decoded.height, visible.height, room.height) && info.IsPlausibleStrile(decoded);
 }
 
-void JpegPiece::Decode(uint16_t photometric, uint8_t* samples, uint64_t rowBytes) {
+void JpegStrile::Decode(uint16_t photometric, uint8_t* samples, uint64_t rowBytes) {
   const uint8_t count = frame_.componentCount;
   GXJPEGPlaneDescriptor planes = {
       .columnStride = count, .rowStride = static_cast<int64_t>(rowBytes), .planeCount = count};

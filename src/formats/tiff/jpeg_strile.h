@@ -8,14 +8,14 @@
 namespace QUOR::Impl::Tiff {
 
 // One JPEG-compressed strip or tile, decoded on the calling thread alone.
-class JpegPiece {
+class JpegStrile {
  public:
   // Reads the tables, if there are any, and then the header. The bytes must outlive the object.
-  JpegPiece(ByteView data, ByteView tables, Reduction reduction);
+  JpegStrile(ByteView data, ByteView tables, Reduction reduction);
 
   bool CanDecodeDirect() const;
 
-  // Whether the frame covers `visible`, its reduced part of the image, and stays inside its piece.
+  // Whether the frame covers `visible`, its reduced part of the image, and stays inside its strile.
   bool Fits(const TiffImageInfo& info, QUORDimension visible) const;
   QUORDimension DecodedSize() const;
   // Writes the samples as they are stored, but RGB for YCbCr.
