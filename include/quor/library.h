@@ -8,7 +8,7 @@
 namespace QUOR {
 
 /// The host's allocator; by default the runtime's. It is called from the library's own threads too,
-/// and must align blocks to 16 bytes.
+/// and must align blocks to 16 bytes. Like that of every record of callbacks, its mVersion is 1.
 struct QUOR_VISIBLE QUORLibInitCallBacks {
   QUOR_CONSTRUCTOR constexpr QUORLibInitCallBacks() {}
   QUOR_VALUE_CLASS(QUORLibInitCallBacks);

@@ -53,6 +53,7 @@ struct QUOR_VISIBLE QUORDimension {
   uint32_t height = 0;
 };
 
+/// No function takes or answers one.
 struct QUOR_VISIBLE QUORLayerSize {
   QUORLayerSize() = default;
   QUOR_VALUE_CLASS(QUORLayerSize);

@@ -17,9 +17,8 @@
 namespace QUOR::Impl {
 namespace {
 
-// The last is tried first. The order is PNG, BMP, ICNS, ICON, LMC, GIF, TIFF, WEBP, HEIF, AVIF,
-// JPEG: only a file that fits two signatures can tell, such as one with brands of both AVIF and
-// HEIF.
+// The last is tried first. That matters only to a file that fits two rows: one with the brands of
+// both is AVIF rather than HEIF, and an ftyp box of 256 or 512 bytes is not taken for an icon.
 const std::initializer_list<const DecoderFormat*> kFormats = {
     &kPngFormat,  &kBmpFormat,  &kIcnsFormat, &kIconFormat, &kLmcFormat, &kGifFormat,
     &kTiffFormat, &kWebPFormat, &kHEIFFormat, &kAVIFFormat, &kJpegFormat};

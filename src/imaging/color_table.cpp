@@ -33,6 +33,16 @@ void UnpackSamples(const uint8_t* packed, uint32_t bitDepth, uint8_t* samples, s
   }
 }
 
+void LookUpPixels(const PixelTable& table, size_t pixelBytes, const uint8_t* indices,
+                  uint8_t* pixels, size_t count) {
+  if (count == 0) return;
+  // Four bytes are stored at once, and the next pixel overwrites a spare one.
+  for (size_t x = 0; x < count - 1; ++x, pixels += pixelBytes) {
+    std::memcpy(pixels, &table[indices[x]], sizeof table[0]);
+  }
+  std::memcpy(pixels, &table[indices[count - 1]], pixelBytes);
+}
+
 ColorTable::ColorTable(ByteView palette, uint32_t componentCount, const ComponentOrder& order,
                        uint8_t alpha)
     : entryCount_(palette.size() / 3), pixelBytes_(componentCount) {
@@ -48,13 +58,7 @@ void ColorTable::Expand(const uint8_t* indices, uint8_t* pixels, size_t count) c
   uint8_t highest = 0;
   for (size_t x = 0; x < count; ++x) highest = std::max(highest, indices[x]);
   Require(highest < entryCount_, eQUORErrorInvalidValue);
-
-  // Four bytes are stored at once, and the next pixel overwrites a spare one.
-  const size_t step = pixelBytes_;
-  for (size_t x = 0; x < count - 1; ++x, pixels += step) {
-    std::memcpy(pixels, &entries_[indices[x]], 4);
-  }
-  std::memcpy(pixels, &entries_[indices[count - 1]], step);
+  LookUpPixels(entries_, pixelBytes_, indices, pixels, count);
 }
 
 }  // namespace QUOR::Impl

@@ -3,7 +3,7 @@
 // From palette indices to colours.
 
 #include "base/buffer.h"
-#include "imaging/pixel_layout.h"
+#include "imaging/palette/color.h"
 
 namespace QUOR::Impl {
 
@@ -11,21 +11,26 @@ namespace QUOR::Impl {
 // most significant bit.
 void UnpackSamples(const uint8_t* packed, uint32_t bitDepth, uint8_t* samples, size_t count);
 
+// For each index, the pixel that it becomes.
+using PixelTable = std::array<std::array<uint8_t, 4>, kMaxPaletteEntries>;
+
+// Writes the first `pixelBytes`, 3 or 4, of each index's entry.
+void LookUpPixels(const PixelTable& table, size_t pixelBytes, const uint8_t* indices,
+                  uint8_t* pixels, size_t count);
+
 // A palette whose entries are laid out as the pixels that they become.
 class ColorTable {
  public:
-  static constexpr uint32_t kMaxEntries = 256;
-
-  // `palette` holds at most kMaxEntries triples of red, green and blue. A fourth component is
+  // `palette` holds at most 256 triples of red, green and blue. A fourth component is
   // `alpha` in every entry.
   ColorTable(ByteView palette, uint32_t componentCount, const ComponentOrder& order = kNaturalOrder,
-             uint8_t alpha = 0xFF);
+             uint8_t alpha = kOpaque);
 
   // Throws eQUORErrorInvalidValue for an index that the palette does not have.
   void Expand(const uint8_t* indices, uint8_t* pixels, size_t count) const;
 
  private:
-  std::array<std::array<uint8_t, 4>, kMaxEntries> entries_{};
+  PixelTable entries_{};
   size_t entryCount_;
   size_t pixelBytes_;
 };

@@ -41,19 +41,21 @@ std::unique_ptr<Resampler> CreateAntialiasing(SourceWindow source, const PixelLa
 }
 
 std::unique_ptr<Resampler> CreateBicubic(SourceWindow source, const PixelLayout& target,
-                                         QUORResamplingMethod mode) {
+                                         QUORResamplingMethod method) {
   const QUORDimension from = source.Layout().size;
   const QUORDimension to = target.size;
   Require(from.width != to.width || from.height != to.height, eQUORErrorFailed);
+  CheckResamplingMethod(method);
+  const QUORResamplingMethod mode = std::min(method, eQUORResamplingBicubicAutomatic);
   return std::make_unique<SeparableResampler>(std::move(source), target,
                                               BicubicFilters(from, to, mode), Threading::kPool);
 }
 
 std::unique_ptr<Resampler> Create(SourceWindow source, PixelLayout target,
                                   QUORResamplingMethod method) {
-  CheckResamplingMethod(method);
   const PixelLayout from = source.Layout();
-  const bool antialiases = method >= eQUORResamplingCubic && SuitsAntialiasing(from);
+  const bool antialiases = method >= eQUORResamplingCubic &&
+                           method <= eQUORResamplingLanczosParallel && SuitsAntialiasing(from);
   if (!antialiases) {
     if (target.size.width == 0) target.size.width = from.size.width;
     if (target.size.height == 0) target.size.height = from.size.height;
@@ -64,8 +66,7 @@ std::unique_ptr<Resampler> Create(SourceWindow source, PixelLayout target,
   if (method == eQUORResamplingPreserveDetails && IsPreserveDetailsScale(from.size, target.size)) {
     return std::make_unique<QUORPreserveDetailsResampler>(std::move(source), target);
   }
-  return CreateBicubic(std::move(source), target,
-                       std::min(method, eQUORResamplingBicubicAutomatic));
+  return CreateBicubic(std::move(source), target, method);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 namespace QUOR::Impl {
 namespace {
 
-constexpr uint32_t kColorTableBytes = 4 * ColorTable::kMaxEntries;
+constexpr uint32_t kColorTableBytes = 4 * kMaxPaletteEntries;
 
 }  // namespace
 
@@ -23,7 +23,7 @@ void BmpEncoder::SetColorSpace(QUORColorSpace colorSpace) {
 }
 
 void BmpEncoder::SetPaletteInfo(const PaletteInfo& palette) {
-  Require(palette.entryCount <= ColorTable::kMaxEntries, eQUORErrorInvalidArgument);
+  Require(palette.entryCount <= kMaxPaletteEntries, eQUORErrorInvalidArgument);
   palette_ = ByteView(static_cast<const uint8_t*>(palette.entries), 3 * palette.entryCount);
 }
 

@@ -57,7 +57,7 @@ void DibFormat::ReadColorTable(InputStream& stream, uint32_t colorsUsed, uint32_
   const Bytes table = stream.ReadUpTo(tableBytes);
   Require(table.size() == tableBytes, eQUORErrorEndOfData);
 
-  palette.resize(3 * std::min<uint64_t>(tableBytes / entryBytes, ColorTable::kMaxEntries));
+  palette.resize(3 * std::min<uint64_t>(tableBytes / entryBytes, kMaxPaletteEntries));
   for (size_t i = 0; i < PaletteSize(); ++i) {
     std::reverse_copy(&table[i * entryBytes], &table[i * entryBytes] + 3, &palette[3 * i]);
   }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "imaging/pixel_shuffle.h"
+
 namespace QUOR::Impl {
 namespace {
 
@@ -45,16 +47,8 @@ void GifCanvas::Draw(const GifFrame& frame, GifFrameRows& rows) {
 
 void GifCanvas::CopyRows(uint32_t firstRow, uint32_t rowCount, uint32_t components,
                          uint8_t* out) const {
-  const uint8_t* from = &pixels_[Offset(0, firstRow)];
-  const size_t count = size_t{rowCount} * screen_.width;
-  if (components == format_.components) {
-    std::memcpy(out, from, count * components);
-    return;
-  }
-  for (size_t i = 0; i < count; ++i) {
-    std::memcpy(out + i * GifPixelFormat::kRgb, from + i * GifPixelFormat::kRgba,
-                GifPixelFormat::kRgb);
-  }
+  const PixelShuffle leading = {format_.components, components, {0, 1, 2, 3}};
+  leading.Apply(&pixels_[Offset(0, firstRow)], out, size_t{rowCount} * screen_.width);
 }
 
 // An animation that clears after itself starts on a cleared screen, so that the places where it

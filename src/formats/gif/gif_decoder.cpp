@@ -67,7 +67,7 @@ class GifDecoder final : public Decoder {
 
   bool HasPalettedComponent() override { return true; }
   PaletteInfo GetPaletteInfo() override {
-    const Gif::ColorTable& table = reader_.Frame().table;
+    const Gif::Palette& table = reader_.Frame().table;
     return DescribePalette(table.colors.data(), table.EntryCount());
   }
   uint32_t GetPaletteColorInfo(uint32_t index) override { return CheckedIndex(index, sizeof(Rgb)); }

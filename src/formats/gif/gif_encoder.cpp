@@ -90,7 +90,7 @@ void GifEncoder::WritePixelPartBuffers(SourceBuffers buffers) {
   Buffer<uint8_t> indices(layout.TotalBytes());
   const PaletteRecord palette = MapColors(source, indices.data());
   if (!table_) transparentIndex_ = palette.transparentIndex;
-  WriteFrame({layout, indices.data()}, table_.value_or(Gif::ColorTable{8, palette.colors}));
+  WriteFrame({layout, indices.data()}, table_.value_or(Gif::Palette{8, palette.colors}));
 }
 
 // The colour space counts only where the host has not described its pixels.
@@ -123,7 +123,7 @@ PaletteRecord GifEncoder::MapColors(const PixelView& colors, uint8_t* indices) c
   return palette;
 }
 
-void GifEncoder::WriteFrame(const PixelView& indices, const Gif::ColorTable& table) {
+void GifEncoder::WriteFrame(const PixelView& indices, const Gif::Palette& table) {
   writer_.WriteFrame(indices, table,
                      {.delay = delay_,
                       .disposal = disposal_,

@@ -25,13 +25,13 @@ class GifEncoder final : public Encoder {
  private:
   PixelLayout SourceLayout() const;
   PaletteRecord MapColors(const PixelView& colors, uint8_t* indices) const;
-  void WriteFrame(const PixelView& indices, const Gif::ColorTable& table);
+  void WriteFrame(const PixelView& indices, const Gif::Palette& table);
 
   GifWriter writer_;
   QUORDimension size_;
   QUORColorSpace colorSpace_ = eQUORColorSpaceIndexed;
   HostLayout host_;
-  std::optional<Gif::ColorTable> table_;  // The host's palette.
+  std::optional<Gif::Palette> table_;  // The host's palette.
   std::optional<uint32_t> transparentIndex_;
   uint16_t delay_ = 1;
   QUORGifDisposal disposal_ = eQUORGifDisposalUnspecified;

@@ -13,8 +13,8 @@ constexpr uint8_t kOtherTrailer = 0x3C;
 constexpr uint8_t kLastPaddingByte = 1;
 constexpr int kMaxJunkBytes = 3;
 
-ColorTable GreyRamp() {
-  ColorTable table = {.bits = 8};
+Palette GreyRamp() {
+  Palette table = {.bits = 8};
   for (uint32_t i = 0; i < table.EntryCount(); ++i) table.colors[i].fill(static_cast<uint8_t>(i));
   return table;
 }
@@ -93,8 +93,8 @@ void GifParser::ReadHeader() {
   frame_.table = globalTable_;
 }
 
-ColorTable GifParser::ReadColorTable(uint8_t packed) {
-  ColorTable table = {.bits = (packed & kTableBitsMask) + 1u};
+Palette GifParser::ReadColorTable(uint8_t packed) {
+  Palette table = {.bits = (packed & kTableBitsMask) + 1u};
   const ByteView entries = Read(table.EntryCount() * sizeof(Rgb));
   std::memcpy(table.colors.data(), entries.data(), entries.size());
   return table;

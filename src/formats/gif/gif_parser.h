@@ -14,7 +14,7 @@ struct GifFrame {
   QUORDimension size;
   bool interlaced = false;
   uint32_t rootBits = Gif::kMinRootBits;
-  Gif::ColorTable table;  // Its own, or else the global one.
+  Gif::Palette table;  // Its own, or else the global one.
   // A frame without a control extension reports that of the frame before.
   Gif::GraphicControl control;
   bool hasOwnControl = false;
@@ -51,7 +51,7 @@ class GifParser {
   ByteView Read(size_t count);
   void SkipSubBlocks();
   void ReadHeader();
-  Gif::ColorTable ReadColorTable(uint8_t packed);
+  Gif::Palette ReadColorTable(uint8_t packed);
   void ReadExtension(GifFrame& frame);
   void ReadGraphicControl(GifFrame& frame);
   void ReadApplicationExtension();
@@ -61,12 +61,12 @@ class GifParser {
   InputStream& stream_;
   uint64_t offset_ = 0;
   std::optional<uint64_t> signaturePosition_;  // Asked of the stream only when it must seek.
-  std::array<uint8_t, sizeof(Gif::ColorTable::colors)> scratch_;
+  std::array<uint8_t, sizeof(Gif::Palette::colors)> scratch_;
   bool inSubBlocks_ = false;
   bool atTrailer_ = false;
 
   QUORDimension screenSize_;
-  Gif::ColorTable globalTable_;
+  Gif::Palette globalTable_;
   std::optional<uint16_t> loopCount_;
   Bytes iccProfile_;
   GifFrame frame_;

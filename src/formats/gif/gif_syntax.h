@@ -46,7 +46,7 @@ constexpr uint32_t kMinRootBits = 2;
 constexpr uint32_t kMaxCodeBits = 12;
 constexpr uint32_t kCodeCount = 1 << kMaxCodeBits;
 
-struct ColorTable {
+struct Palette {
   uint32_t EntryCount() const { return 1u << bits; }
 
   uint32_t bits = 0;

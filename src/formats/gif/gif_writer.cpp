@@ -13,7 +13,7 @@ ByteView RowOf(const PixelView& indices, uint32_t y) {
 }
 
 // An index beyond the table would be coded as a clear or an end code.
-bool FitsTable(const PixelView& indices, const ColorTable& table) {
+bool FitsTable(const PixelView& indices, const Palette& table) {
   uint8_t usedBits = 0;
   for (uint32_t y = 0; y < indices.layout.size.height; ++y) {
     for (uint8_t index : RowOf(indices, y)) usedBits |= index;
@@ -21,7 +21,7 @@ bool FitsTable(const PixelView& indices, const ColorTable& table) {
   return usedBits < table.EntryCount();
 }
 
-uint8_t TableFlags(const ColorTable& table) {
+uint8_t TableFlags(const Palette& table) {
   return static_cast<uint8_t>(kHasColorTable | (table.bits - 1));
 }
 
@@ -35,7 +35,7 @@ GifWriter::~GifWriter() {
   });
 }
 
-void GifWriter::WriteFrame(const PixelView& indices, const ColorTable& table,
+void GifWriter::WriteFrame(const PixelView& indices, const Palette& table,
                            const GraphicControl& control) {
   ThrowIfError(failure_);
   Require(FitsTable(indices, table), eQUORErrorInvalidArgument);
@@ -48,7 +48,7 @@ void GifWriter::WriteFrame(const PixelView& indices, const ColorTable& table,
   firstFrame_ = false;
 }
 
-void GifWriter::WriteHeader(QUORDimension size, const ColorTable& table) {
+void GifWriter::WriteHeader(QUORDimension size, const Palette& table) {
   stream_.Write(AsBytes(kSignature89));
   WriteSize(size);
   stream_.WriteByte(
@@ -72,7 +72,7 @@ void GifWriter::WriteGraphicControl(const GraphicControl& control) {
   WriteBytes({control.transparentIndex, kTerminator});
 }
 
-void GifWriter::WriteImage(const PixelView& indices, const ColorTable& table) {
+void GifWriter::WriteImage(const PixelView& indices, const Palette& table) {
   WriteBytes({kImageDescriptor, /*left*/ 0, 0, /*top*/ 0, 0});
   WriteSize(indices.layout.size);
   stream_.WriteByte(firstFrame_ ? 0 : TableFlags(table));
@@ -84,7 +84,7 @@ void GifWriter::WriteImage(const PixelView& indices, const ColorTable& table) {
   lzw.FinishEncode();
 }
 
-void GifWriter::WriteColorTable(const ColorTable& table) {
+void GifWriter::WriteColorTable(const Palette& table) {
   stream_.Write(table.colors.data(), table.EntryCount() * sizeof(Rgb));
 }
 

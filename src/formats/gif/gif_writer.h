@@ -20,14 +20,14 @@ class GifWriter {
   void SetLoopCount(uint16_t count) { loopCount_ = count; }
   // An index outside the table gives eQUORErrorInvalidArgument before anything is written. Any
   // other failure leaves the file broken, and further frames repeat it.
-  void WriteFrame(const PixelView& indices, const Gif::ColorTable& table,
+  void WriteFrame(const PixelView& indices, const Gif::Palette& table,
                   const Gif::GraphicControl& control);
 
  private:
-  void WriteHeader(QUORDimension size, const Gif::ColorTable& table);
+  void WriteHeader(QUORDimension size, const Gif::Palette& table);
   void WriteGraphicControl(const Gif::GraphicControl& control);
-  void WriteImage(const PixelView& indices, const Gif::ColorTable& table);
-  void WriteColorTable(const Gif::ColorTable& table);
+  void WriteImage(const PixelView& indices, const Gif::Palette& table);
+  void WriteColorTable(const Gif::Palette& table);
   void WriteBytes(std::initializer_list<uint8_t> bytes) { stream_.Write(bytes); }
   void WriteSize(QUORDimension size);
 

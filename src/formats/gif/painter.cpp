@@ -47,17 +47,8 @@ GifPainter::GifPainter(const GifFrame& frame, const GifPixelFormat& format)
 void GifPainter::Paint(const uint8_t* indices, size_t count, uint8_t* pixels) const {
   if (components_ == GifPixelFormat::kIndices) {
     std::copy_n(indices, count, pixels);
-    return;
-  }
-  // One move of four bytes serves three too, since the next pixel covers the surplus.
-  const size_t step = components_;
-  for (size_t x = 0; x < count; ++x, pixels += step) {
-    const Pixel& entry = entries_[indices[x]];
-    if (x + 1 < count) {
-      std::memcpy(pixels, entry.data(), entry.size());
-    } else {
-      std::memcpy(pixels, entry.data(), step);
-    }
+  } else {
+    LookUpPixels(entries_, components_, indices, pixels, count);
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formats/gif/gif_parser.h"
+#include "imaging/color_table.h"
 
 namespace QUOR::Impl {
 
@@ -31,13 +32,13 @@ class GifPainter {
   void Clear(size_t count, uint8_t* pixels) const { Fill(cleared_, count, pixels); }
 
  private:
-  using Pixel = std::array<uint8_t, GifPixelFormat::kRgba>;
+  using Pixel = PixelTable::value_type;
 
   void Fill(Pixel pixel, size_t count, uint8_t* pixels) const;
 
   uint32_t components_;
   std::optional<uint8_t> transparentIndex_;
-  std::array<Pixel, kMaxPaletteEntries> entries_{};
+  PixelTable entries_{};
   Pixel background_;
   Pixel cleared_;
 };

@@ -112,6 +112,7 @@ TEST(Resampler, RefusesWhatItCannotDo) {
   };
   EXPECT_EQ(create(source, 1), eQUORErrorFailed);
   EXPECT_EQ(create(source, 7), eQUORErrorNone);
+  EXPECT_EQ(create(source, 10), eQUORErrorFailed);  // The size is judged before the method.
   EXPECT_EQ(create(source.Resized({8, 0}), 4), eQUORErrorFailed);
   EXPECT_EQ(create(source.Resized({4, 0}), 4), eQUORErrorNone);
   EXPECT_EQ(create(source.Resized({4, 0}), 6), eQUORErrorFailed);
