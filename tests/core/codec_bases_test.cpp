@@ -3,7 +3,7 @@
 #include "api/guard.h"
 
 #include "support/decoding.h"
-#include "support/encoding.h"
+#include "support/samples.h"
 #include "toy_format.h"
 
 namespace QUOR::Test {
@@ -108,6 +108,36 @@ TEST(DecoderBase, TurnsTheSizeThatIsReallyDelivered) {
       Turn(eQUOROrientationRotateClockwise)(options);
     });
     EXPECT_EQ(MaxDifference(toy.Fill(expected.size), expected), 0u) << target;
+  }
+}
+
+// Some formats resample, and some ignore the target; the turn must go by what each really does.
+TEST(DecoderBase, TurnsWhatEveryFormatDelivers) {
+  for (const Sample& sample : Samples()) {
+    if (!sample.IsSmall()) continue;
+    for (const QUORDimension target : {QUORDimension(0, 0), QUORDimension(53, 5)}) {
+      SCOPED_TRACE(testing::Message() << sample.name << ", " << target);
+      const auto decode = [&](QUOROrientation orientation) {
+        const Configure configure = [&](DecodeOptions* options) {
+          if (sample.format == eQUORFormatAVIF) {
+            QUORDecodeOptionsSetBitDepth(options, eQUORBitDepthOptionEightBits);
+          }
+          QUORDecodeOptionsSetImageResampling(options, eQUORResamplingBicubic, target);
+          Turn(orientation)(options);
+        };
+        return Decoding(sample.file, configure).FillParts();
+      };
+      const std::vector<Image> parts = decode(eQUOROrientationNone);
+      if (parts.back().bitsPerPixel < 8) {
+        EXPECT_EQ(CodeOf([&] { decode(eQUOROrientationTransverse); }), eQUORErrorFailed);
+        continue;
+      }
+      const Image& upright = parts.front();
+      Image turned = decode(eQUOROrientationTransverse).front();
+      ASSERT_EQ(turned.rowBytes, upright.size.height * upright.bitsPerPixel / 8);
+      turned.size.height = upright.size.width;  // The total bytes still count the rows' padding.
+      EXPECT_EQ(MaxDifference(turned, Turned(upright, eQUOROrientationTransverse)), 0u);
+    }
   }
 }
 

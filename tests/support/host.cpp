@@ -20,8 +20,8 @@ void UseCountingAllocator() {
   QUORLibInitCallBacks allocator;
   allocator.malloc = CountingMalloc;
   allocator.free = CountingFree;
-  allocator.realloc = nullptr;
-  allocator.calloc = nullptr;
+  // The runtime's calloc stays in the record, as a host would leave it; CountingFree would abort
+  // on one of its blocks.
   SharedInstance(&allocator);
 }
 

@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <filesystem>
 
+#include "platform/processor.h"
 #include "support/raw_encoding.h"
 #include "support/test_allocator.h"
 
@@ -108,6 +110,25 @@ TEST(RawEncoding, KeepsTheColourOfTransparentPixelsFromBleeding) {
   EXPECT_THAT(EncodeRaw(image, settings), ElementsAre(128, 0, 128, 128));
   settings.transparency = eQUORTransparencyAlpha;
   EXPECT_THAT(EncodeRaw(image, settings), ElementsAre(testing::Le(2), testing::Le(2), 255, 128));
+}
+
+bool StartsThreads(QUORResamplingMethod method) {
+  const auto countThreads = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/task"), {});
+  };
+  const auto before = countThreads();
+  EncodeRaw(NoiseImage({200, 200}, 3), {method, {150, 150}});
+  return countThreads() > before;
+}
+
+// In a new process, where nothing has woken the pool yet.
+TEST(RawEncodingDeathTest, StartsNoThreadForTheSerialMethods) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto asPromised = [] {
+    return !StartsThreads(eQUORResamplingCubic) && !StartsThreads(eQUORResamplingLanczos) &&
+           StartsThreads(eQUORResamplingCubicParallel) == (Impl::GetProcessorCount() > 1);
+  };
+  EXPECT_EXIT(_exit(asPromised() ? EXIT_SUCCESS : EXIT_FAILURE), testing::ExitedWithCode(0), "");
 }
 
 TEST(RawEncoding, SurvivesEveryFailedAllocation) {
