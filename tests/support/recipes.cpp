@@ -292,7 +292,7 @@ Variants RawVariants() {
           {"blurred", raw([](auto* options) {
              Check(QUORRawEncodeOptionsSetBlurMethod(options, eQUORBlurGaussian, 1.5f));
            }),
-           resampled(large, eQUORResamplingCubicParallel, {280, 200})},
+           resampled(large, eQUORResamplingCubicParallel, {140, 200})},
           {"bicubic", raw(), resampled(large, eQUORResamplingBicubicAutomatic, {350, 130})},
           {"preserve_details", raw(),
            resampled(SmoothImage({12, 10}, 3), eQUORResamplingPreserveDetails, {17, 14})}};

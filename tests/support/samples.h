@@ -9,11 +9,9 @@
 
 namespace QUOR::Test {
 
-// Most files here are small. The others are just large enough to be shared among threads.
-constexpr size_t kSmallFile = 4096;
-
 struct Sample {
-  bool IsSmall() const { return file.size() <= kSmallFile; }
+  // Most are. Those named "large" are just large enough to be shared among threads.
+  bool IsSmall() const { return file.size() <= 2048; }
 
   QUORFormatCode format;
   std::string name;  // Unique, and fit to be a test's or a file's.

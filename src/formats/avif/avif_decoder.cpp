@@ -66,7 +66,11 @@ AVIFDecoder::AVIFDecoder(InputStream& stream, DecodeOptions& options)
   Require(avifDecoderParse(decoder_.get()) == AVIF_RESULT_OK, eQUORErrorReadFailed);
   Describe(ImageSize(), decoder_->alphaPresent);
 
-  if (FitsMaxDimensions()) DecodeOnce();
+  // libavif stretches a picture to the size that its container claims, which takes seconds and
+  // gigabytes. So a file that is very small for its size has to wait for the fill.
+  constexpr uint64_t kMostPixelsPerByte = 4096;
+  const uint64_t pixels = uint64_t{ImageSize().width} * ImageSize().height;
+  if (FitsMaxDimensions() && pixels / kMostPixelsPerByte <= reader_.sizeHint) DecodeOnce();
   Require(Image().depth == kBitDepth || options.bitDepth == eQUORBitDepthOptionEightBits,
           eQUORErrorUnsupportedFormat);
 }
@@ -78,7 +82,7 @@ void AVIFDecoder::DecodeOnce() {
 }
 
 void AVIFDecoder::FillImagePixelPartBuffers(TargetBuffers buffers) {
-  DecodeOnce();  // The host may have raised the maximum since creation.
+  DecodeOnce();
   targetSize_.Deliver(Layout(), buffers[0], [&](uint8_t* pixels) { ConvertToRgb(pixels); });
 }
 
