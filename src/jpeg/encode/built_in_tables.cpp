@@ -30,6 +30,7 @@ constexpr Group kDcGroups[] = {
     {{{0, 0, 6, 2, 3, 1},                   "\x7\x8\x6\x5\x4\x9\x3\xA\x2\x1\x0\xB"sv},
      {{0, 0, 6, 3, 1, 1, 1},                "\x6\x5\x4\x3\x7\x2\x8\x1\x9\x0\xA\xB"sv}}};
 
+// After the first few, the symbols are ranked by how often photographs use them at these levels.
 constexpr Group kAcGroups[] = {
     // Levels 0 to 2
     {{{0, 2, 2, 1, 3, 2, 3, 4, 7, 6, 3, 2, 0, 0, 0},
@@ -47,13 +48,13 @@ constexpr Group kAcGroups[] = {
       "\xC1\xE1\x42\x14\xF1\x05\x23\x62\x52\x33\x72\xA2\x92\x34\x43\x24\x53\x82\x63\x15\x44"sv}},
     // Levels 6 to 10, and tables that are not built in
     {{{0, 2, 1, 3, 3, 2, 4, 2, 6, 7, 3, 4, 2, 6, 2},
-      "\x01\x02\x03\x11\x04\x00\x05\x21\x12\x31\x41\x51\x06\x13\x61\x22\x71\x81\x14\x32\x91\xA1"
-      "\x07\x15\xB1\x42\x23\xC1\x52\xD1\xE1\x33\x16\x62\xF0\x24\x72\x82\xF1\x25\x43\x34\x53\x92"
-      "\xA2\xB2\x63"sv},
+      "\x01\x02\x03\x11\x04\x00\x05\x21\x12\x31\x41\x51\x61\x06\x13\x22\x71\x81\x91\x32\xF0\xA1"
+      "\x14\x07\xB1\xC1\x42\x23\xD1\x52\xE1\x15\xF1\x62\x33\x08\x72\x24\x43\x82\x16\x53\x92\xA2"
+      "\x34\x25\xB2"sv},
      {{0, 2, 2, 1, 2, 3, 5, 5, 4, 5, 6, 4, 8, 3, 3},
-      "\x01\x00\x02\x11\x03\x04\x21\x12\x31\x41\x05\x51\x13\x61\x22\x06\x71\x81\x91\x32\xA1\xB1"
-      "\xF0\x14\xC1\xD1\xE1\x23\x42\x15\x52\x62\x72\xF1\x33\x24\x34\x43\x82\x16\x92\x53\x25\xA2"
-      "\x63\xB2\xC2\x07\x73\xD2\x35\xE2\x44"sv}},
+      "\x00\x01\x11\x02\x03\x21\x31\x12\x41\x04\x51\x61\x71\x81\xF0\x91\x13\x05\x22\xA1\xB1\xC1"
+      "\x32\xD1\xE1\xF1\x14\x42\x06\x23\x52\x62\x72\x33\x82\xA2\xB2\x92\x15\xC2\x24\x43\x53\xA3"
+      "\x34\xD2\x07\xB3\x93\x73\x63\x83\xC3"sv}},
     // Level 11
     {{{0, 2, 1, 2, 5, 2, 3, 4, 6, 6, 5, 5, 1, 3, 6},
       "\x01\x02\x11\x03\x00\x04\x21\x05\x31\x41\x12\x06\x51\x61\x07\x71\xF0\x22\x13\x81\x91\xA1"
@@ -87,8 +88,8 @@ Groups GroupsForLevel(uint32_t level) {
   return {2, 2};
 }
 
-HuffmanTable Complete(const Specification& specification, uint32_t alphabet) {
-  HuffmanTable table;
+void SetHuffmanTableFromSpec(HuffmanTable& table, const Specification& specification,
+                             uint32_t alphabet) {
   std::ranges::copy(specification.codeCounts, table.codeCounts.begin());
   auto end = std::ranges::copy(specification.symbols, table.symbols.begin()).out;
   for (uint32_t symbol = 0; symbol < kSymbolCount; ++symbol) {
@@ -97,7 +98,6 @@ HuffmanTable Complete(const Specification& specification, uint32_t alphabet) {
     *end++ = static_cast<uint8_t>(symbol);
     ++table.codeCounts.back();
   }
-  return table;
 }
 
 }  // namespace
@@ -108,7 +108,7 @@ HuffmanTables SelectBuiltInTables(TablesInUse inUse, GXJPEGQualityLevel level) {
   for (uint32_t alphabet = 0; alphabet < tables.size(); ++alphabet) {
     const Group& group = alphabet < kFirstAcAlphabet ? kDcGroups[groups.dc] : kAcGroups[groups.ac];
     const bool first = alphabet % kTablesPerClass == 0;
-    if (inUse[alphabet]) tables[alphabet] = Complete(group[first ? 0 : 1], alphabet);
+    if (inUse[alphabet]) SetHuffmanTableFromSpec(tables[alphabet], group[first ? 0 : 1], alphabet);
   }
   return tables;
 }
