@@ -71,20 +71,29 @@ void AdjustCodeLengths(LengthCounts& lengths) {
   --lengths[longest];
 }
 
-HuffmanTable BuildOptimalTable(std::span<const uint64_t> counts) {
-  const CodeSizes sizes = ComputeCodeSizes(counts);
+// T.81 Figure K.2.
+void CountCodeLengths(const CodeSizes& sizes, HuffmanTable& table) {
   LengthCounts lengths = {};
   for (const uint16_t size : sizes) ++lengths[size];
   AdjustCodeLengths(lengths);
-
-  HuffmanTable table;
   std::copy_n(lengths.begin() + 1, kMaxCodeLength, table.codeCounts.begin());
+}
+
+// T.81 Figure K.4.
+void SortSymbols(const CodeSizes& sizes, HuffmanTable& table) {
   auto end = table.symbols.begin();
   for (uint32_t symbol = 0; symbol < kSymbolCount; ++symbol) {
     if (sizes[symbol] != 0) *end++ = static_cast<uint8_t>(symbol);
   }
   std::sort(table.symbols.begin(), end,
             [&](uint8_t a, uint8_t b) { return std::pair(sizes[a], a) < std::pair(sizes[b], b); });
+}
+
+HuffmanTable BuildOptimalTable(std::span<const uint64_t> counts) {
+  const CodeSizes sizes = ComputeCodeSizes(counts);
+  HuffmanTable table;
+  CountCodeLengths(sizes, table);
+  SortSymbols(sizes, table);
   return table;
 }
 

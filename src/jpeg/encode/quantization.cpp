@@ -52,7 +52,9 @@ void UseLuminanceAndChrominanceTables(Quantization& out) {
 
 void UseTableForEachComponent(Quantization& out) {
   out.tableCount = out.componentCount;
-  for (uint8_t c = 0; c < out.componentCount; ++c) out.components[c].quantTable = c;
+  for (size_t c = 0; c < out.componentCount; ++c) {
+    out.components[c].quantTable = static_cast<uint8_t>(c);
+  }
 }
 
 void SetSampling(Quantization& out, const uint8_t* horizontal, const uint8_t* vertical) {

@@ -45,11 +45,14 @@ Quantizer MakeQuantizer(const Settings& settings, const Quantization& quantizati
 
   for (int n = 0; n < kBlockSize; ++n) {
     const auto gain = static_cast<float>(TransformGain(n));
-    const auto reciprocal = static_cast<int>(65536.0f / (gain * table.quantizers[n]) + 0.5);
+    const int reciprocal = RoundHalfUp(float{kOne} / (gain * table.quantizers[n]));
 
+    // The standard transform's halves round down. The alternate one's round up, but for the last.
     int roundUpFrom = kAboveHalf;
     if (alternate) roundUpFrom = n == kLastPosition && use != QuantizerUse::kRequantize;
 
+    // A threshold is halved, and doubled again for the alternate transform. DC and the last
+    // coefficient are spared or not, according to how the block is clipped.
     const float thresholdGain = alternate && wholeBlocks ? gain : gain / 2;
     int threshold = static_cast<int>(thresholdGain * table.thresholds[n]);
     if (out.trimsTail) {

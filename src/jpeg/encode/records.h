@@ -111,5 +111,5 @@ struct GXJPEGBandPosition {
   uint16_t firstRow;
   uint16_t orderCheck;  // Unless 0, firstRow must be the next row of the image.
   uint16_t rowCount;    // Rounded up to whole MCUs for coefficient input.
-  uint16_t rowLength;   // The image's width.
+  uint16_t rowLength;   // At most the image's width; it is only checked.
 };

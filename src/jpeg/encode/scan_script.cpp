@@ -66,7 +66,7 @@ Scan MakeSequentialScan(const Settings& settings, const Frame& frame) {
   return scan;
 }
 
-List<Scan> MakeProgressiveScript(GXJPEGEncodeMode mode, const Frame& frame) {
+List<Scan> SetupProgressiveScript(GXJPEGEncodeMode mode, const Frame& frame) {
   List<Scan> scans;
   for (const Pass& pass : PassesOf(mode)) {
     Scan scan = {.first = pass.first,

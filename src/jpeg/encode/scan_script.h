@@ -28,7 +28,7 @@ struct Scan {
 };
 
 Scan MakeSequentialScan(const Settings& settings, const Frame& frame);
-List<Scan> MakeProgressiveScript(GXJPEGEncodeMode mode, const Frame& frame);
+List<Scan> SetupProgressiveScript(GXJPEGEncodeMode mode, const Frame& frame);
 
 TablesInUse TablesOf(const Scan& scan);
 

@@ -110,7 +110,7 @@ Goal TableTraits::GoalFor(int position, Activity activity) const {
 
 // The sum of the errors that a quantiser causes.
 double TotalError(const Histogram& histogram, int quantizer) {
-  const auto reciprocal = static_cast<int>(65536.0 / quantizer + 0.5);
+  const int reciprocal = RoundHalfUp(65536.0 / quantizer);
   double total = 0;
   for (int bin = 1; bin < std::ssize(histogram); ++bin) {
     const int restored = ((bin * reciprocal + 0x7FFF) >> 16) * quantizer;
@@ -163,7 +163,7 @@ void RORADirevize::AddBlock(const Block& block, size_t table) {
   // Apart from the counting, so that the divisions are done in vectors.
   int bins[kBlockSize];
   for (int i = 0; i < kBlockSize; ++i) {
-    bins[i] = static_cast<int>(std::abs(block.values[i]) / gains_[i] + 0.5);
+    bins[i] = RoundHalfUp(std::abs(block.values[i]) / gains_[i]);
   }
   Histogram* const histograms = &histograms_[table * kBlockSize];
   for (int i = 0; i < kBlockSize; ++i) ++histograms[i][std::min(bins[i], kBinCount - 1)];

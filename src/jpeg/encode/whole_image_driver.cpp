@@ -16,7 +16,7 @@ WholeImageDriver::WholeImageDriver(const Settings& settings, const Frame& frame,
       blocks_(transform_.BlocksFor(frame.mcusPerRow)),
       tokens_(blocks_.size() * kMaxProgressiveTokens) {
   const List<Scan> script = settings.IsProgressive()
-                                ? MakeProgressiveScript(settings.parameters.mode, frame)
+                                ? SetupProgressiveScript(settings.parameters.mode, frame)
                                 : List<Scan>{MakeSequentialScan(settings, frame)};
   scans_.reserve(script.size());
   for (const Scan& scan : script) scans_.push_back({scan, ProgressiveScan(scan, frame)});
@@ -27,7 +27,7 @@ void WholeImageDriver::Encode(const Bands& bands) {
   for (uint32_t index = 0; index < bands.count; ++index) {
     const Band band = bands[index];
     if (tuner_ != nullptr) {
-      HoldForTuning(band);
+      TransformBandForTuning(band);
     } else {
       TransformRow(band, quantizers_, blocks_.data());
       HoldTokens(blocks_.data(), band.mcuRow);
@@ -35,7 +35,7 @@ void WholeImageDriver::Encode(const Bands& bands) {
   }
   if (bands.firstMcuRow + bands.count < frame_.mcuRows) return;
   if (tuner_ != nullptr) Tune();
-  WriteScans();
+  WriteScanScript();
 }
 
 void WholeImageDriver::TransformRow(const Band& band, const Quantizers& quantizers, Block* out) {
@@ -46,7 +46,7 @@ void WholeImageDriver::TransformRow(const Band& band, const Quantizers& quantize
 }
 
 // The tuned levels do not subsample, so an MCU is one block of each component.
-void WholeImageDriver::HoldForTuning(const Band& band) {
+void WholeImageDriver::TransformBandForTuning(const Band& band) {
   Array<Block>& row = untunedRows_.emplace_back(blocks_.size());
   TransformRow(band, kIdentityQuantizers, row.data());
   for (size_t b = 0; b < BlocksPerRow(); ++b) tuner_->AddBlock(row[b], b % frame_.componentCount);
@@ -56,13 +56,15 @@ void WholeImageDriver::Tune() {
   tuner_->Optimize(settings_.parameters.qualityLevel, quantization_);
   writer_.WriteQuantTables(quantization_);
   const Quantizers tuned = MakeQuantizers(settings_, quantization_, QuantizerUse::kRequantize);
-  for (uint32_t mcuRow = 0; mcuRow < frame_.mcuRows; ++mcuRow) {
-    Array<Block> row = std::move(untunedRows_[mcuRow]);
-    for (size_t b = 0; b < BlocksPerRow(); ++b) {
-      Requantize(row[b], tuned.ofComponent[b % frame_.componentCount]);
-    }
-    HoldTokens(row.data(), mcuRow);
+  for (uint32_t mcuRow = 0; mcuRow < frame_.mcuRows; ++mcuRow) QuantizeBand(mcuRow, tuned);
+}
+
+void WholeImageDriver::QuantizeBand(uint32_t mcuRow, const Quantizers& quantizers) {
+  Array<Block> row = std::move(untunedRows_[mcuRow]);  // Freed as its tokens take its place.
+  for (size_t b = 0; b < BlocksPerRow(); ++b) {
+    Requantize(row[b], quantizers.ofComponent[b % frame_.componentCount]);
   }
+  HoldTokens(row.data(), mcuRow);
 }
 
 void WholeImageDriver::HoldTokens(const Block* blocks, uint32_t mcuRow) {
@@ -80,7 +82,7 @@ void WholeImageDriver::HoldTokens(const Block* blocks, uint32_t mcuRow) {
   }
 }
 
-void WholeImageDriver::WriteScans() {
+void WholeImageDriver::WriteScanScript() {
   TablesInUse inUse;
   SymbolCounts counts;
   for (const HeldScan& held : scans_) {

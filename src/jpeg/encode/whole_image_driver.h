@@ -31,10 +31,11 @@ class WholeImageDriver final : public BandConsumer {
   size_t BlocksPerRow() const { return size_t{frame_.mcusPerRow} * frame_.blocksPerMcu; }
 
   void TransformRow(const Band& band, const Quantizers& quantizers, Block* out);
-  void HoldForTuning(const Band& band);
+  void TransformBandForTuning(const Band& band);
   void Tune();
+  void QuantizeBand(uint32_t mcuRow, const Quantizers& quantizers);
   void HoldTokens(const Block* blocks, uint32_t mcuRow);
-  void WriteScans();
+  void WriteScanScript();
 
   const Settings& settings_;
   const Frame& frame_;
