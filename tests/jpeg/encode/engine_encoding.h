@@ -31,11 +31,15 @@ class EngineEncoding {
   explicit EngineEncoding(const EngineSettings& settings) : format_(settings.format) {
     Impl::InitializeJpegEngine();
     const auto append = [](void* self, const uint8_t* data, uint32_t count, uint32_t*) {
-      ByteVector& to = static_cast<EngineEncoding*>(self)->file;
-      to.insert(to.end(), data, data + count);
-      return true;
+      auto& encoding = *static_cast<EngineEncoding*>(self);
+      encoding.file.insert(encoding.file.end(), data, data + count);
+      return encoding.acceptsBytes;
     };
-    const GXJPEGOutputCallbacks callbacks = {.context = this, .write = append};
+    const auto flush = [](void* self) {
+      auto& encoding = *static_cast<EngineEncoding*>(self);
+      encoding.flushedAt.push_back(encoding.file.size());
+    };
+    const GXJPEGOutputCallbacks callbacks = {.context = this, .write = append, .flush = flush};
     GXJPEGEncoder* encoder = nullptr;
     status = GXJPEGEncoderCreate(&callbacks, &settings.parameters, &encoder, settings.inputKind);
     if (status != eGXJPEGErrorNone) return;
@@ -76,6 +80,8 @@ class EngineEncoding {
 
   GXJPEGError status;
   ByteVector file;
+  bool acceptsBytes = true;
+  std::vector<size_t> flushedAt;
 
  private:
   GXJPEGColorFormat format_;

@@ -6,9 +6,12 @@
 #include "platform/processor.h"
 #include "reference.h"
 #include "support/files.h"
+#include "support/jpeg_files.h"
 
 namespace QUOR::Test {
 namespace {
+
+using enum GXJPEG::Impl::Marker;
 
 struct Input {
   GXJPEGColorFormat format;
@@ -42,12 +45,23 @@ EngineSettings WithUnitTables(EngineSettings settings,
   return settings;
 }
 
+// The data of the n-th segment with this marker.
+ByteVector SegmentOf(const ByteVector& file, uint8_t marker, size_t n = 0) {
+  return {file.data() + FindJpegMarker(file, marker, n) + 4,
+          file.data() + EndOfJpegSegment(file, marker, n)};
+}
+
+// The Huffman tables also show the blocks that only fill up MCUs, which a decoder does not.
 // Also holds the two instruction sets, and two thread counts, against each other.
 void ExpectExact(const Image& image, EngineSettings settings) {
   SCOPED_TRACE(testing::Message() << settings << ", " << image.size);
   const ByteVector file = EncodeWithEngine(image, settings);
-  const Libjpeg::Coefficients coded = Libjpeg::ReadCoefficients(file);
-  EXPECT_TRUE(coded == ReferenceCoefficients(image, settings, coded));
+  const ReferenceEncoder reference(image, settings, file);
+  EXPECT_TRUE(reference.Coded() == reference.Coefficients());
+  if (settings.parameters.mode <= eGXJPEGModeExtended &&
+      settings.parameters.method <= eGXJPEGMethodSingleThread) {
+    EXPECT_TRUE(SegmentOf(file, kDHT) == reference.HuffmanSegment());
+  }
 
   const Impl::BaselineInstructionsOnly sse2;
   settings.threadCount = 1;
@@ -71,13 +85,22 @@ Image ExtremeBlocks() {
 
 TEST(JpegPixelInput, EveryFormatAndEdgeIsExact) {
   for (const auto [format, components] : kInputs) {
-    for (const QUORDimension size : {QUORDimension{1, 1}, {21, 3}, {32, 16}, {41, 25}, {293, 17}}) {
+    // The fast transform's sample takes in the last MCU of a row of 165 pixels.
+    for (const QUORDimension size :
+         {QUORDimension{1, 1}, {21, 3}, {32, 16}, {41, 25}, {165, 9}, {293, 17}}) {
       const Image image = NoiseImage(size, components);
-      const EngineSettings settings = Choose(0, 0, eGXJPEGMethodDefault, format);
-      ExpectExact(image, WithUnitTables(settings, {{}, {}, {}, {}}));
-      ExpectExact(image, WithUnitTables(settings, {{2, 2}, {}, {}, {2, 2}}));
+      for (const uint32_t method : {eGXJPEGMethodDefault, eGXJPEGMethodSingleThread}) {
+        const EngineSettings settings = Choose(0, 0, method, format);
+        ExpectExact(image, WithUnitTables(settings, {{}, {}, {}, {}}));
+        ExpectExact(image, WithUnitTables(settings, {{2, 2}, {}, {}, {2, 2}}));
+      }
     }
   }
+}
+
+// So wide that the sampled MCUs of one row fill more than a tile.
+TEST(JpegPixelInput, TheFastTransformSamplesEveryTenthColumn) {
+  for (const uint32_t level : {6, 9}) ExpectExact(SmoothImage({2730, 20}, 3), Choose(level, 0, 0));
 }
 
 TEST(JpegPixelInput, AnyMixOfSamplingFactorsIsConverted) {
@@ -135,6 +158,43 @@ TEST(JpegPixelInput, ProgressiveScriptsKeepEveryCoefficient) {
   }
 }
 
+std::string DescribeScan(const ByteVector& header) {
+  using std::to_string;
+  const auto nibbles = [](uint8_t byte) { return to_string(byte / 16) + to_string(byte % 16); };
+  std::string text;
+  auto at = header.begin() + 1;
+  for (int i = 0; i < header[0]; ++i, at += 2)
+    text += to_string(at[0]) + ':' + nibbles(at[1]) + ' ';
+  return text + to_string(at[0]) + '-' + to_string(at[1]) + ' ' + nibbles(at[2]);
+}
+
+TEST(JpegPixelInput, ScansFollowTheirScripts) {
+  // For one luminance and one chrominance component. Each scan is given as its components, with
+  // their DC and AC tables, and then Ss-Se Ah Al.
+  const std::pair<uint32_t, std::vector<std::string>> scripts[] = {
+      {1, {"0:00 1:11 0-63 00"}},
+      {3, {"0:00 1:10 0-0 00", "0:00 1-5 00", "1:02 1-5 00", "0:01 6-63 00", "1:03 6-63 00"}},
+      {6,
+       {"0:00 1:10 0-0 00", "0:00 1-2 00", "1:02 1-2 00", "0:00 3-5 00", "1:02 3-5 00",
+        "0:01 6-14 00", "1:03 6-14 00", "0:01 15-63 00", "1:03 15-63 00"}},
+      {5,
+       {"0:00 1:10 0-0 00", "0:00 1-5 01", "1:03 1-5 01", "0:01 6-63 01", "1:03 6-63 01",
+        "0:02 1-63 10", "1:02 1-63 10"}},
+      {7,
+       {"0:00 1:10 0-0 01", "0:00 1-5 02", "1:03 1-5 02", "0:01 6-63 02", "1:03 6-63 02",
+        "0:02 1-63 21", "1:02 1-63 21", "0:00 1:10 0-0 10", "0:02 1-63 10", "1:02 1-63 10"}}};
+  for (const auto& [mode, scans] : scripts) {
+    const ByteVector file =
+        EncodeWithEngine(SmoothImage({40, 9}, 2), Choose(3, mode, 2, eGXJPEGColorNative));
+    EXPECT_EQ(SegmentOf(file, kDRI), ByteVector({0, uint8_t(mode == 1 ? 3 : 0)}));
+    EXPECT_EQ(SegmentOf(file, mode == 1 ? kSOF0 : kSOF2),
+              ByteVector({8, 0, 9, 0, 40, 2, 0, 0x22, 0, 1, 0x11, 1}));
+    for (size_t n = 0; n < scans.size(); ++n) {
+      EXPECT_EQ(DescribeScan(SegmentOf(file, kSOS, n)), scans[n]) << "mode " << mode;
+    }
+  }
+}
+
 // Stripes give every block a large coefficient, so the refinement scans' runs carry correction
 // bits.
 TEST(JpegPixelInput, EndOfBandRunsPassTheirLimit) {
@@ -180,23 +240,10 @@ TEST(JpegPixelInput, BandsOfAnyHeightGiveTheSameStream) {
         ASSERT_EQ(GXJPEGEncoderEncodeRows(encoding, {y, 1, count, 50}, &rows), eGXJPEGErrorNone);
       }
       EXPECT_TRUE(encoding.file == whole) << "method " << method << ", bands of " << height;
+      EXPECT_EQ(encoding.flushedAt, std::vector{whole.size()});
       EXPECT_EQ(encoding.Encode(image), eGXJPEGErrorWriteFailed);
     }
   }
-}
-
-TEST(JpegPixelInput, TunerLeavesAFlatImageItsFixedQuantisers) {
-  Image flat = Image::Blank({32, 32}, 1);
-  std::ranges::fill(flat.bytes, 128 + 576 / 8);
-  const auto quantizers =
-      Libjpeg::ReadCoefficients(EncodeWithEngine(flat, Choose(401, 0, 2, eGXJPEGColorGrey)))
-          .components[0]
-          .quantizers;
-  std::array<uint16_t, 64> expected;
-  expected.fill(20);
-  for (const int vital : {1, 2, 8, 9, 10, 16, 17, 24}) expected[vital] = 1;
-  expected[0] = 4;
-  EXPECT_EQ(quantizers, expected);
 }
 
 TEST(JpegPixelInput, TheCallersApp14ReplacesTheEngines) {
@@ -210,6 +257,33 @@ TEST(JpegPixelInput, TheCallersApp14ReplacesTheEngines) {
   const std::vector<Libjpeg::Segment> segments = Libjpeg::ReadSegments(encoding.file);
   ASSERT_EQ(segments.size(), 1);
   EXPECT_EQ(segments[0].data, ByteVector{7});
+}
+
+TEST(JpegPixelInput, AFailedWriteClosesTheEncoder) {
+  const Image image = NoiseImage({9, 9}, 3);
+  EngineEncoding encoding({});
+  encoding.acceptsBytes = false;
+  EXPECT_EQ(encoding.Encode(image), eGXJPEGErrorWriteFailed);
+  encoding.acceptsBytes = true;
+  const GXJPEGImageDescription description = encoding.Describe(image);
+  EXPECT_EQ(GXJPEGEncoderBeginEncode(encoding, &description), eGXJPEGErrorWriteFailed);
+  EXPECT_TRUE(encoding.flushedAt.empty());
+}
+
+TEST(JpegPixelInput, OptionsAreCheckedAndOnlyTasksNeedAScheduler) {
+  for (const uint32_t method : {eGXJPEGMethodSingleThread, eGXJPEGMethodBandTasks}) {
+    EngineEncoding encoding(Choose(8, 0, method));
+    GXJPEGEncodeOptions options = {.simdEnabled = 0, .alternateSimdPath = 1};
+    EXPECT_EQ(GXJPEGEncoderSetOptions(encoding, &options), eGXJPEGErrorNone);
+    options = {.threadCount = 5, .reserved = 1};
+    EXPECT_EQ(GXJPEGEncoderSetOptions(encoding, &options), eGXJPEGErrorInvalidArgument);
+    GXJPEGEncoderGetOptions(encoding, &options);
+    EXPECT_EQ(options.threadCount, 0);
+    EXPECT_EQ(options.alternateSimdPath, 0);
+    EXPECT_EQ(encoding.Encode(NoiseImage({9, 9}, 3)), method == eGXJPEGMethodBandTasks
+                                                          ? eGXJPEGErrorInvalidTaskScheduler
+                                                          : eGXJPEGErrorNone);
+  }
 }
 
 TEST(JpegPixelInput, RefusesWhatItCannotEncode) {

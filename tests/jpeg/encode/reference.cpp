@@ -1,17 +1,17 @@
 #include "reference.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
-#include "jpeg/encode/quantization.h"
+#include "jpeg/encode/huffman_table.h"
 #include "jpeg/encode/quantizer.h"
 
 namespace QUOR::Test {
 namespace {
 
 using Line = std::array<int, 8>;
-using Square = std::array<int, 64>;
-using GXJPEG::Impl::kZigzag;
+using namespace GXJPEG::Impl;
 
 int Round(float product) { return static_cast<int>(std::lround(product)); }
 
@@ -27,10 +27,12 @@ struct Sampler {
   int Channel(uint32_t channel, uint32_t x, uint32_t y) const {
     const uint32_t lastColumn = image.size.width - 1;
     const bool inks = format == eGXJPEGColorCMYK || format == eGXJPEGColorInvertedCMYK;
-    uint32_t sum = inks ? 0 : 2;
+    const bool repeatsLastBlock =
+        image.componentCount == 4 || (sampled && image.componentCount == 3);
+    uint32_t sum = inks || (sampled && format == eGXJPEGColorRGB) ? 0 : 2;
     for (uint32_t i = 0; i < 4; ++i) {
       uint32_t column = x * across + i % 2 * (across - 1);
-      if (image.componentCount == 4 && column / 8 > lastColumn / 8) column -= 8;
+      if (repeatsLastBlock && column / 8 > lastColumn / 8) column -= 8;
       sum += image.At(std::min(column, lastColumn),
                       std::min(y * down + i / 2 * (down - 1), image.size.height - 1), channel);
     }
@@ -50,6 +52,7 @@ struct Sampler {
   GXJPEGColorFormat format;
   uint32_t across;
   uint32_t down;
+  bool sampled;
 };
 
 Line StandardLine(const Line& x, bool secondPass) {
@@ -93,73 +96,129 @@ void Transform(Square& block, bool alternate) {
   }
 }
 
-struct Rules {
-  bool alternate;
-  bool tuned;
-  bool clips;
-  bool fromTheEnd;
-};
+using Rules = ReferenceEncoder::Rules;
 
 int Quantize(int raw, int n, int quantizer, const Rules& rules) {
-  const float step = static_cast<float>(GXJPEG::Impl::TransformGain(n)) * quantizer;
+  const float step = static_cast<float>(TransformGain(n)) * quantizer;
   const int product = raw * static_cast<int>(65536.0f / step + 0.5);
   if (!rules.alternate) return (product + 32767) >> 16;
   return n == 63 && !rules.tuned ? (product + 65535) >> 17 : ((product >> 16) + 1) >> 1;
 }
 
-void Clip(Square& block, const std::array<uint16_t, 64>& thresholds, const Rules& rules) {
-  bool inTail = rules.fromTheEnd;
+void Clip(Square& block, const std::array<uint16_t, 64>& thresholds, const Rules& rules,
+          bool sampled) {
+  const bool fromTheEnd = rules.fromTheEnd && !sampled;
+  bool inTail = fromTheEnd;
   for (int k = 63; k >= 0; --k) {
     const int n = kZigzag[k];
-    const double gain =
-        GXJPEG::Impl::TransformGain(n) / (rules.alternate && rules.fromTheEnd ? 1 : 2);
+    const double gain = TransformGain(n) / (rules.alternate && rules.fromTheEnd ? 1 : 2);
     int threshold = static_cast<int>(static_cast<float>(gain) * thresholds[n]);
-    if (rules.alternate && !rules.fromTheEnd) threshold *= 2;
+    if (rules.alternate && !fromTheEnd) threshold *= 2;
     inTail = inTail && k > 6 && block[n] < threshold && block[n] >= -threshold;
-    const bool exempt = rules.fromTheEnd ? k == 0 : k == 63 || (k == 0 && !rules.alternate);
+    const bool exempt = fromTheEnd ? k == 0 : k == 63 || (k == 0 && !rules.alternate);
     if (inTail || (!exempt && std::abs(block[n]) < threshold)) block[n] = 0;
   }
 }
 
+void CountBlock(const Square& block, int& predictor, uint32_t table, SymbolCounts& counts) {
+  const auto size = [](int value) { return uint32_t(std::bit_width(uint32_t(std::abs(value)))); };
+  std::vector<Token> tokens = {MakeToken(table, size(block[0] - predictor))};
+  predictor = block[0];
+  uint32_t run = 0;
+  for (int k = 1; k < 64; ++k) {
+    if (block[kZigzag[k]] == 0) {
+      ++run;
+      continue;
+    }
+    tokens.insert(tokens.end(), run / 16, MakeToken(kFirstAcAlphabet + table, 0xF0));
+    tokens.push_back(MakeToken(kFirstAcAlphabet + table, run % 16 * 16 + size(block[kZigzag[k]])));
+    run = 0;
+  }
+  if (run > 0) tokens.push_back(MakeToken(kFirstAcAlphabet + table, 0x00));
+  counts.Add(tokens);
+}
+
 }  // namespace
 
-Libjpeg::Coefficients ReferenceCoefficients(const Image& image, const EngineSettings& settings,
-                                            Libjpeg::Coefficients coded) {
-  GXJPEG::Impl::Settings chosen(settings.parameters, eGXJPEGInputPixels);
-  chosen.options.useClipping = settings.clipping;
-  const auto tables = PrepareQuantization(chosen, EngineEncoding(settings).Describe(image));
+ReferenceEncoder::ReferenceEncoder(const Image& image, const EngineSettings& settings,
+                                   ByteSpan file)
+    : image_(image),
+      format_(settings.format),
+      settings_(settings.parameters, eGXJPEGInputPixels),
+      coded_(Libjpeg::ReadCoefficients(file)) {
+  settings_.options.useClipping = settings.clipping;
+  tables_ = PrepareQuantization(settings_, EngineEncoding(settings).Describe(image));
   const uint32_t level = settings.parameters.qualityLevel;
-  Rules rules = {.alternate = settings.alternate && !chosen.IsProgressive(),
-                 .tuned = chosen.IsTuned(),
-                 .clips = level == eGXJPEGQualityScaled || (settings.clipping && level < 12)};
-  rules.fromTheEnd =
-      chosen.parameters.method != eGXJPEGMethodSingleThread && !(rules.alternate && level == 11);
-
-  uint32_t maxH = 1, maxV = 1;
-  for (const Libjpeg::Component& component : coded.components) {
-    maxH = std::max<uint32_t>(maxH, component.sampling.h);
-    maxV = std::max<uint32_t>(maxV, component.sampling.v);
+  const bool alternate = settings.alternate && !settings_.IsProgressive();
+  rules_ = {.alternate = alternate,
+            .tuned = settings_.IsTuned(),
+            .clips = level == eGXJPEGQualityScaled || (settings.clipping && level < 12),
+            .fromTheEnd = settings_.parameters.method != eGXJPEGMethodSingleThread &&
+                          !(alternate && level == 11)};
+  for (const Libjpeg::Component& component : coded_.components) {
+    mcu_ = {std::max(mcu_.h, component.sampling.h), std::max(mcu_.v, component.sampling.v)};
   }
-  for (uint32_t c = 0; c < image.componentCount; ++c) {
-    Libjpeg::Component& plane = coded.components.at(c);
-    const Sampler sample = {image, settings.format, maxH / plane.sampling.h,
-                            maxV / plane.sampling.v};
+}
+
+Square ReferenceEncoder::Transformed(uint32_t c, uint32_t x, uint32_t y, bool sampled) const {
+  const Libjpeg::Sampling& sampling = coded_.components.at(c).sampling;
+  const Sampler sample = {image_, format_, uint32_t(mcu_.h / sampling.h),
+                          uint32_t(mcu_.v / sampling.v), sampled};
+  Square block;
+  for (uint32_t n = 0; n < 64; ++n) block[n] = sample(c, 8 * x + n % 8, 8 * y + n / 8);
+  Transform(block, rules_.alternate);
+  return block;
+}
+
+Square ReferenceEncoder::Quantized(uint32_t c, uint32_t x, uint32_t y, bool sampled) const {
+  Square block = Transformed(c, x, y, sampled);
+  const auto& thresholds = tables_.tables[tables_.components[c].quantTable].thresholds;
+  if (rules_.clips) Clip(block, thresholds, rules_, sampled);
+  const auto& quantizers = coded_.components[c].quantizers;
+  for (int n = 0; n < 64; ++n) block[n] = Quantize(block[n], n, quantizers[n], rules_);
+  return block;
+}
+
+Libjpeg::Coefficients ReferenceEncoder::Coefficients() const {
+  Libjpeg::Coefficients expected = coded_;
+  for (uint32_t c = 0; c < image_.componentCount; ++c) {
+    Libjpeg::Component& plane = expected.components.at(c);
     for (uint32_t b = 0; b < plane.blocksAcross * plane.blocksDown; ++b) {
-      Square block;
-      for (uint32_t n = 0; n < 64; ++n) {
-        block[n] =
-            sample(c, b % plane.blocksAcross * 8 + n % 8, b / plane.blocksAcross * 8 + n / 8);
-      }
-      Transform(block, rules.alternate);
-      if (rules.clips)
-        Clip(block, tables.tables[tables.components[c].quantTable].thresholds, rules);
-      for (int n = 0; n < 64; ++n) {
-        plane.values[64 * b + n] =
-            static_cast<int16_t>(Quantize(block[n], n, plane.quantizers[n], rules));
+      std::ranges::copy(Quantized(c, b % plane.blocksAcross, b / plane.blocksAcross, false),
+                        &plane.values[64 * b]);
+    }
+  }
+  return expected;
+}
+
+ByteVector ReferenceEncoder::HuffmanSegment() const {
+  const bool sampled = settings_.parameters.method == eGXJPEGMethodFastTransform;
+  SymbolCounts counts;
+  if (sampled) counts.AddEverySymbol();
+  TablesInUse inUse;
+  for (uint32_t c = 0; c < image_.componentCount; ++c) {
+    const uint32_t table = settings_.parameters.mode == eGXJPEGModeExtended ? c : c > 0;
+    inUse.set(table).set(kFirstAcAlphabet + table);
+    const auto [h, v] = coded_.components[c].sampling;
+    for (uint32_t y = 0; y * 8 * mcu_.v < coded_.height; ++y) {
+      int predictor = 0;
+      for (uint32_t x = 0; x * 8 * mcu_.h < coded_.width; x += sampled ? 10 : 1) {
+        for (int b = 0; b < h * v; ++b) {
+          CountBlock(Quantized(c, x * h + b % h, y * v + b / h, sampled), predictor, table, counts);
+        }
       }
     }
   }
-  return coded;
+
+  const HuffmanTables tables = BuildOptimalTables(inUse, counts);
+  ByteVector segment;
+  for (uint32_t alphabet = 0; alphabet < tables.size(); ++alphabet) {
+    if (!inUse[alphabet]) continue;
+    segment.push_back(static_cast<uint8_t>(alphabet / 4 * 16 + alphabet % 4));
+    std::ranges::copy(tables[alphabet].codeCounts, std::back_inserter(segment));
+    std::ranges::copy(tables[alphabet].Symbols(), std::back_inserter(segment));
+  }
+  return segment;
 }
 
 }  // namespace QUOR::Test
