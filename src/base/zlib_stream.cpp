@@ -6,55 +6,78 @@
 namespace QUOR::Impl {
 namespace {
 
+constexpr size_t kMostAtOnce = std::numeric_limits<uInt>::max();
+
 z_stream NewStream() {
   return {
       .zalloc = [](void*, uInt count, uInt size) { return AllocateOrNull(size_t{count} * size); },
       .zfree = [](void*, void* block) { ClientFree(block); }};
 }
 
-void Check(int status) {
+// Z_BUF_ERROR only says that zlib had nothing to do.
+void Check(int status, QUORError onFailure) {
   Require(status != Z_MEM_ERROR, eQUORErrorInsufficientMemory);
-  Require(status == Z_OK || status == Z_STREAM_END, eQUORErrorFailed);
+  Require(status == Z_OK || status == Z_STREAM_END || status == Z_BUF_ERROR, onFailure);
 }
 
-// Once zlib has used up one side of its stream, hands it as much of `rest` as it can count.
-template <class Byte>
-void Replenish(Bytef*& next, uInt& available, std::span<Byte>& rest) {
-  if (available != 0) return;
-  available = static_cast<uInt>(std::min<size_t>(rest.size(), std::numeric_limits<uInt>::max()));
-  next = const_cast<Bytef*>(rest.data());
-  rest = rest.subspan(available);
+// Calls inflate or deflate until it has used up the input or the room, or stops by itself.
+int Pump(decltype(&inflate) code, z_stream& zlib, ByteView& input, std::span<uint8_t>& room,
+         int flush) {
+  int status = Z_OK;
+  do {
+    zlib.next_in = const_cast<Bytef*>(input.data());
+    zlib.avail_in = static_cast<uInt>(std::min(input.size(), kMostAtOnce));
+    zlib.next_out = room.data();
+    zlib.avail_out = static_cast<uInt>(std::min(room.size(), kMostAtOnce));
+    status = code(&zlib, zlib.avail_in == input.size() ? flush : Z_NO_FLUSH);
+    input = input.subspan(zlib.next_in - input.data());
+    room = room.subspan(zlib.next_out - room.data());
+  } while (status == Z_OK && !room.empty() && (zlib.avail_out == 0 || !input.empty()));
+  return status;
 }
 
 }  // namespace
 
-Inflater::Inflater(ByteView input) : zlib_(NewStream()), unread_(input) {
-  Check(inflateInit(&zlib_));
+Inflater::Inflater(QUORError onDamage) : zlib_(NewStream()), onDamage_(onDamage) {
+  Check(inflateInit(&zlib_), eQUORErrorFailed);
 }
 
-void Inflater::Fill(std::span<uint8_t> output) {
-  while (!output.empty() || zlib_.avail_out != 0) {
-    Replenish(zlib_.next_in, zlib_.avail_in, unread_);
-    Replenish(zlib_.next_out, zlib_.avail_out, output);
-    const int status = inflate(&zlib_, Z_SYNC_FLUSH);
-    Check(status);
-    Require(status == Z_OK || zlib_.avail_out == 0, eQUORErrorFailed);
-  }
+bool Inflater::Inflate(ByteView& input, std::span<uint8_t>& room) {
+  const int status = Pump(inflate, zlib_, input, room, Z_SYNC_FLUSH);
+  Check(status, onDamage_);
+  return status == Z_STREAM_END;
 }
 
-Deflater::Deflater(int level) : zlib_(NewStream()) { Check(deflateInit(&zlib_, level)); }
+void Inflater::Fill(ByteView& input, std::span<uint8_t> output) {
+  Inflate(input, output);
+  Require(output.empty(), onDamage_);
+}
+
+Deflater::Deflater(int level, QUORError onBadLevel) : zlib_(NewStream()) {
+  Check(deflateInit(&zlib_, level), onBadLevel);
+}
+
+size_t Deflater::Bound(size_t inputSize) {
+  constexpr size_t kEmptyStoredBlock = 8;  // What a flush adds, rounded up.
+  return compressBound(inputSize) + kEmptyStoredBlock;
+}
+
+bool Deflater::Deflate(ByteView& input, std::span<uint8_t>& room, Flush flush) {
+  const int status = Pump(deflate, zlib_, input, room, static_cast<int>(flush));
+  Check(status, eQUORErrorFailed);
+  return status == Z_STREAM_END || !room.empty();
+}
+
+std::span<uint8_t> Deflater::Compress(ByteView input, std::span<uint8_t> room, Flush flush) {
+  Check(deflateReset(&zlib_), eQUORErrorFailed);
+  std::span<uint8_t> spare = room;
+  Require(Deflate(input, spare, flush), eQUORErrorFailed);
+  return room.first(room.size() - spare.size());
+}
 
 void Deflater::Compress(ByteView input, Bytes& output) {
-  Check(deflateReset(&zlib_));
-  output.resize(compressBound(input.size()));
-  std::span<uint8_t> room = output;
-  zlib_.avail_in = zlib_.avail_out = 0;
-  for (int status = Z_OK; status != Z_STREAM_END; Check(status)) {
-    Replenish(zlib_.next_in, zlib_.avail_in, input);
-    Replenish(zlib_.next_out, zlib_.avail_out, room);
-    status = deflate(&zlib_, input.empty() ? Z_FINISH : Z_NO_FLUSH);
-  }
-  output.resize(zlib_.total_out);
+  output.resize(Bound(input.size()));
+  output.resize(Compress(input, output, Flush::kFinish).size());
 }
 
 }  // namespace QUOR::Impl

@@ -20,6 +20,10 @@ class DecodeOptions : public QUORBase {
   bool WantsRGB() const {
     return colorSpace == eQUORColorSpaceOptionRGB || colorSpace == eQUORColorSpaceOptionBGR;
   }
+  // Of samples or indices narrower than a byte.
+  bool WantsWholeBytes() const {
+    return bitDepth == eQUORBitDepthOptionEightBits || bitDepth == eQUORBitDepthOptionUnpacked;
+  }
   bool WantsPaletteColors() const { return palette != eQUORPaletteOptionIndices; }
   bool AddsAlpha() const { return transparency == eQUORTransparencyOptionAddAlpha; }
   bool DropsAlpha() const { return transparency == eQUORTransparencyOptionDropAlpha; }

@@ -1,7 +1,9 @@
 #include "imaging/pixel_shuffle.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "imaging/pixel_layout.h"
 #include "platform/processor.h"
 
 namespace QUOR::Impl {
@@ -26,6 +28,15 @@ void ShufflePixels(const PixelShuffle shuffle, const uint8_t* source, uint8_t* t
   }
 }
 
+template <size_t kSampleBytes>
+void PackSamples(const PixelLayout layout, const uint8_t* source, uint8_t* target, size_t count) {
+  for (size_t x = 0; x < count; ++x, source += layout.BytesPerPixel()) {
+    for (uint32_t c = 0; c < layout.componentCount; ++c, target += kSampleBytes) {
+      std::memcpy(target, source + layout.order[c] * kSampleBytes, kSampleBytes);
+    }
+  }
+}
+
 }  // namespace
 
 void PixelShuffle::Apply(const uint8_t* source, uint8_t* target, size_t count) const {
@@ -38,6 +49,25 @@ void PixelShuffle::Apply(const uint8_t* source, uint8_t* target, size_t count) c
   const size_t done = UseAvx2() ? ShufflePixelsAvx2(*this, source, target, count) : 0;
   kKernels[targetBytes - 1](*this, source + done * sourceBytes, target + done * targetBytes,
                             count - done);
+}
+
+bool HasPackedPixels(const PixelLayout& layout) {
+  const auto order = layout.order.begin();
+  return layout.bitsPerPixel == layout.componentCount * layout.bitDepth &&
+         std::equal(order, order + layout.componentCount, kNaturalOrder.begin());
+}
+
+void PackPixels(const PixelLayout& layout, const uint8_t* source, uint8_t* target, size_t count) {
+  PixelShuffle shuffle = {.sourceBytes = layout.BytesPerPixel(),
+                          .targetBytes = layout.componentCount};
+  if (HasPackedPixels(layout)) {
+    std::memcpy(target, source, count * layout.BytesPerPixel());
+  } else if (layout.bitDepth == 8 && layout.componentCount <= std::size(shuffle.places)) {
+    std::copy_n(layout.order.begin(), layout.componentCount, shuffle.places);
+    shuffle.Apply(source, target, count);
+  } else {
+    (layout.bitDepth == 8 ? PackSamples<1> : PackSamples<2>)(layout, source, target, count);
+  }
 }
 
 }  // namespace QUOR::Impl

@@ -14,14 +14,9 @@ bool WantsColors(const DecodeOptions& options) {
   return options.AddsAlpha() || options.WantsRGB() || options.WantsPaletteColors();
 }
 
-bool WantsWholeBytes(const DecodeOptions& options) {
-  return options.bitDepth == eQUORBitDepthOptionEightBits ||
-         options.bitDepth == eQUORBitDepthOptionUnpacked;
-}
-
 PixelLayout IndexLayout(const BmpHeader& header, const DecodeOptions& options) {
   const DibFormat& format = header.format;
-  if (WantsWholeBytes(options) || header.compression == DibCompression::kRle4) {
+  if (options.WantsWholeBytes() || header.compression == DibCompression::kRle4) {
     return PixelLayout::Packed(format.size, 1);
   }
   PixelLayout stored = PixelLayout::Packed(format.size, 1, format.bitsPerPixel);
@@ -36,7 +31,7 @@ bool HasFourthComponent(uint32_t bitsPerPixel, const DecodeOptions& options) {
   }
   // What the file has there may be alpha or rubbish, so it survives no conversion.
   return options.AddsAlpha() ||
-         !(WantsColors(options) || WantsWholeBytes(options) || options.DropsAlpha());
+         !(WantsColors(options) || options.WantsWholeBytes() || options.DropsAlpha());
 }
 
 PixelLayout ColorLayout(const DibFormat& format, const DecodeOptions& options) {

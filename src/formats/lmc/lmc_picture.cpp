@@ -6,8 +6,8 @@ namespace QUOR::Impl {
 namespace {
 
 uint32_t GetOutputBitDepth(const DecodeOptions& options, uint32_t depth) {
-  const bool expands = options.bitDepth == eQUORBitDepthOptionUnpacked || options.AddsAlpha();
-  return options.bitDepth == eQUORBitDepthOptionEightBits || (depth == 1 && expands) ? 8 : depth;
+  if (depth == 1) return options.WantsWholeBytes() || options.AddsAlpha() ? 8 : 1;
+  return options.bitDepth == eQUORBitDepthOptionEightBits ? 8 : depth;
 }
 
 // The alpha of a CMYK document is delivered inverted, like its inks.

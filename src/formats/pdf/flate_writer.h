@@ -1,7 +1,6 @@
 #pragma once
 
-#include <zlib.h>
-
+#include "base/zlib_stream.h"
 #include "formats/pdf/pdf_document.h"
 
 namespace QUOR::Impl {
@@ -10,20 +9,17 @@ namespace QUOR::Impl {
 class FlateWriter {
  public:
   explicit FlateWriter(PdfDocument& document);
-  FlateWriter(const FlateWriter&) = delete;
-  FlateWriter& operator=(const FlateWriter&) = delete;
-  ~FlateWriter() { deflateEnd(&zlib_); }
 
   // Throws eQUORErrorLimitExceeded for 4 GiB or more at once.
   void Write(ByteView samples);
   void Finish();
 
  private:
-  int Deflate(int flush);
+  void Deflate(ByteView input, Deflater::Flush flush);
 
   PdfDocument& document_;
   Buffer<uint8_t> output_;
-  z_stream zlib_{};
+  Deflater deflater_;
 };
 
 }  // namespace QUOR::Impl

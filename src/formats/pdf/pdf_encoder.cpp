@@ -1,6 +1,9 @@
 #include "formats/pdf/pdf_encoder.h"
 
 #include <algorithm>
+#include <functional>
+
+#include "imaging/pixel_shuffle.h"
 
 namespace QUOR::Impl {
 namespace {
@@ -20,19 +23,6 @@ DeviceSpace DeviceSpaceFor(QUORColorSpace colorSpace) {
       return {"/DeviceCMYK", 4};
     default:
       ThrowQUORError(eQUORErrorUnsupportedColorSpace);
-  }
-}
-
-// Puts a row's samples in the natural order, without filler. Flipping every bit of a sample inverts
-// it at either depth.
-void ConvertRow(const uint8_t* from, const PixelLayout layout, uint8_t flippedBits, uint8_t* to) {
-  const uint32_t sampleBytes = layout.BytesPerSample();
-  for (uint32_t x = 0; x < layout.size.width; ++x, from += layout.BytesPerPixel()) {
-    for (uint32_t c = 0; c < layout.componentCount; ++c) {
-      const uint8_t* sample = from + layout.order[c] * sampleBytes;
-      *to++ = sample[0] ^ flippedBits;
-      if (sampleBytes == 2) *to++ = sample[1] ^ flippedBits;
-    }
   }
 }
 
@@ -111,7 +101,9 @@ void PdfEncoder::CompressRows(const PixelView& band) {
   Require(layout.rowBytes <= UINT32_MAX, eQUORErrorLimitExceeded);
   Buffer<uint8_t> row(stored.rowBytes);
   for (uint32_t y = 0; y < layout.size.height; ++y) {
-    ConvertRow(band.Row(y), layout, inverts ? UINT8_MAX : 0, row.data());
+    PackPixels(layout, band.Row(y), row.data(), layout.size.width);
+    // Flipping every bit of a sample inverts it at either depth.
+    if (inverts) std::ranges::transform(row, row.begin(), std::bit_not<uint8_t>());
     compressor_->Write(row);
   }
 }

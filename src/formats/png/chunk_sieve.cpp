@@ -36,12 +36,12 @@ ChunkHeader ChunkSieve::NextHeader() {
 bool ChunkSieve::Consume(const ChunkHeader& chunk) {
   Require(chunk.IsWellFormed(), eQUORErrorFailed);
   if (privateChunks_.IsListed(chunk)) {
-    const uint32_t unread = privateChunks_.Record(chunk);
+    const uint32_t unread = privateChunks_.RecordPrivateChunk(chunk);
     Skip(unread + kChunkCrcSize);
   } else if (IsForLibpng(chunk)) {
     return false;
   } else if (chunk.Name() == "eXIf") {
-    ReadExif(chunk);
+    CopyEXIF(chunk);
   } else {
     if (!IsStandardButUnused(chunk)) privateChunks_.RequireRoom();
     Skip(chunk.Length() + kChunkCrcSize);
@@ -50,7 +50,7 @@ bool ChunkSieve::Consume(const ChunkHeader& chunk) {
 }
 
 // The first sound block counts. A damaged one is passed over, like any ancillary chunk.
-void ChunkSieve::ReadExif(const ChunkHeader& chunk) {
+void ChunkSieve::CopyEXIF(const ChunkHeader& chunk) {
   Bytes data = stream_.ReadUpTo(chunk.Length());
   Require(data.size() == chunk.Length(), eQUORErrorFailed);
   const auto crc = stream_.ReadArray<kChunkCrcSize>(eQUORErrorFailed);
@@ -83,7 +83,7 @@ bool ChunkSieve::WalkToExif() {
   for (ChunkHeader chunk = firstImageData_.value(); chunk.Name() != "IEND" && exif_.empty();) {
     const bool inImageData = chunk.Name() == "IDAT";
     if (chunk.Name() == "eXIf" && !privateChunks_.IsListed(chunk)) {
-      ReadExif(chunk);
+      CopyEXIF(chunk);
     } else {
       Skip(chunk.Length() + kChunkCrcSize);
     }

@@ -25,7 +25,7 @@ class ChunkSieve {
  private:
   // Answers false if the chunk is libpng's.
   bool Consume(const ChunkHeader& chunk);
-  void ReadExif(const ChunkHeader& chunk);
+  void CopyEXIF(const ChunkHeader& chunk);
   void Skip(uint64_t count);
   bool WalkToExif();
 

@@ -14,7 +14,7 @@ class LibpngContext {
 
   explicit LibpngContext(Direction direction);
   LibpngContext(const LibpngContext&) = delete;
-  ~LibpngContext() { Release(); }
+  ~LibpngContext() { ReleaseResources(); }
 
   // Calls body(png, info). libpng may jump out of the body, so nothing in it may have a destructor.
   // An error of libpng is thrown as eQUORErrorFailed, and that of a callback as itself; either
@@ -40,8 +40,8 @@ class LibpngContext {
   void Run(Function function, void* context);
   bool Completes(Function function, void* context);
   [[noreturn]] void JumpOut();
-  void Release();
-  static void* Allocate(png_struct_def* png, size_t size);
+  void ReleaseResources();
+  static void* LibpngMalloc(png_struct_def* png, size_t size);
 
   const Direction direction_;
   DeferredError deferred_;

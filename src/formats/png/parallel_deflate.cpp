@@ -1,10 +1,9 @@
 #include "formats/png/parallel_deflate.h"
 
-#include <zlib.h>
-
 #include <memory>
 
 #include "base/byte_order.h"
+#include "base/zlib_stream.h"
 #include "formats/png/row_packer.h"
 #include "threading/parallel_for.h"
 
@@ -15,15 +14,13 @@ constexpr uint32_t kRowsPerBand = 3;
 constexpr size_t kChunkSize = 8192;
 constexpr size_t kZlibHeaderSize = 2;
 constexpr size_t kZlibTrailerSize = 4;
-// A sync flush adds an empty stored block, which compressBound does not allow for.
-constexpr size_t kSyncFlushSize = 8;
 // Processors idle while the last bands of a batch finish, so a batch gives each of them many.
 constexpr size_t kBatchBytesPerProcessor = 2 << 20;
 
 struct CompressedBand {
   std::span<uint8_t> bytes;  // A zlib stream that, but for the last band, stops at a sync flush.
-  uLong checksum;            // The Adler-32 of the filtered rows.
-  uLong filteredSize;
+  uint32_t checksum;         // The Adler-32 of the filtered rows.
+  size_t filteredSize;
 };
 
 // What one thread needs to compress band after band.
@@ -34,28 +31,18 @@ class BandCompressor : public QUORBase {
         filters_(filters),
         rows_(image),
         zeroRow_(Buffer<uint8_t>::Zeroed(rows_.RowBytes())),
-        filtered_(kRowsPerBand * (1 + rows_.RowBytes())) {
-    Require(deflateInit(&zlib_, level) == Z_OK, eQUORErrorFailed);
-  }
-  BandCompressor(const BandCompressor&) = delete;
-  ~BandCompressor() { deflateEnd(&zlib_); }
+        filtered_(kRowsPerBand * (1 + rows_.RowBytes())),
+        deflater_(level) {}
 
-  CompressedBand Compress(uint32_t firstRow, std::span<uint8_t> output) {
+  CompressedBand Compress(uint32_t firstRow, std::span<uint8_t> room) {
     const uint32_t endRow = std::min(firstRow + kRowsPerBand, height_);
-    deflateReset(&zlib_);
-    zlib_.next_in = filtered_.data();
-    zlib_.avail_in = static_cast<uInt>(FilterRows(firstRow, endRow));
-    zlib_.next_out = output.data();
-    zlib_.avail_out = static_cast<uInt>(output.size());
-
-    const bool isLast = endRow == height_;
-    const int status = deflate(&zlib_, isLast ? Z_FINISH : Z_SYNC_FLUSH);
-    Require(status == (isLast ? Z_STREAM_END : Z_OK) && zlib_.avail_out > 0, eQUORErrorFailed);
-    return {output.first(zlib_.total_out), zlib_.adler, zlib_.total_in};
+    const ByteView filtered = FilterRows(firstRow, endRow);
+    const auto flush = endRow == height_ ? Deflater::Flush::kFinish : Deflater::Flush::kToByte;
+    return {deflater_.Compress(filtered, room, flush), deflater_.Checksum(), filtered.size()};
   }
 
  private:
-  size_t FilterRows(uint32_t firstRow, uint32_t endRow) {
+  ByteView FilterRows(uint32_t firstRow, uint32_t endRow) {
     const uint8_t* above = firstRow == 0 ? zeroRow_.data() : rows_.Row(firstRow - 1);
     size_t size = 0;
     for (uint32_t y = firstRow; y < endRow; ++y) {
@@ -64,7 +51,7 @@ class BandCompressor : public QUORBase {
       size += 1 + rows_.RowBytes();
       above = row;
     }
-    return size;
+    return {filtered_.data(), size};
   }
 
   uint32_t height_;
@@ -72,7 +59,7 @@ class BandCompressor : public QUORBase {
   RowPacker rows_;
   Buffer<uint8_t> zeroRow_;
   Buffer<uint8_t> filtered_;
-  z_stream zlib_{};
+  Deflater deflater_;
 };
 
 // Makes one stream of the bands: the first one's header, everybody's blocks, and one checksum.
@@ -116,8 +103,7 @@ class BandJoiner {
 void DeflateInParallel(const PixelView& image, std::span<const RowFilter> filters, int level,
                        const std::function<void(ByteView)>& writeChunk) {
   const size_t bandCount = CeilDivide(image.layout.size.height, kRowsPerBand);
-  const size_t capacity =
-      compressBound(kRowsPerBand * (1 + RowPacker(image).RowBytes())) + kSyncFlushSize;
+  const size_t capacity = Deflater::Bound(kRowsPerBand * (1 + RowPacker(image).RowBytes()));
   const size_t slots = GXThreading::ParallelSlots(bandCount);
   const size_t batchSize =
       std::min(bandCount, slots * CeilDivide(kBatchBytesPerProcessor, capacity));

@@ -7,7 +7,7 @@
 namespace QUOR::Impl {
 namespace {
 
-void ReadPalette(png_structp png, png_infop info, PngHeader& header) {
+void ReadPaletteInfo(png_structp png, png_infop info, PngHeader& header) {
   png_colorp colors = nullptr;
   int colorCount = 0;
   png_bytep alphas = nullptr;  // Stays null beside a key colour.
@@ -51,7 +51,7 @@ void ReadFileFacts(png_structp png, png_infop info, PngHeader& header) {
   header.hasTransparencyChunk = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
   header.background = ReadBackground(png, info);
   header.resolution = ReadResolution(png, info);
-  ReadPalette(png, info, header);
+  ReadPaletteInfo(png, info, header);
 
   png_charp name = nullptr;
   int compression = 0;
@@ -66,25 +66,21 @@ bool MayResample(const DecodeOptions& options) {
   return options.resampling.method != eQUORResamplingNone;
 }
 
-bool WantsWholeBytes(const DecodeOptions& options) {
-  return options.bitDepth == eQUORBitDepthOptionEightBits ||
-         options.bitDepth == eQUORBitDepthOptionUnpacked || MayResample(options);
-}
-
 // Tells libpng how to turn the file's pixels into the host's, and answers with their order.
 ComponentOrder SetTransforms(png_structp png, int colorType, const DecodeOptions& options,
                              const PngHeader& header) {
   const bool isGrey = (colorType & PNG_COLOR_MASK_COLOR) == 0;
+  const bool wholeBytes = options.WantsWholeBytes() || MayResample(options);
   const bool changesColors = options.WantsRGB() || options.AddsAlpha();
 
   if (colorType == PNG_COLOR_TYPE_PALETTE) {
     if (!changesColors && !options.WantsPaletteColors() && !MayResample(options)) {
-      if (WantsWholeBytes(options)) png_set_packing(png);
+      if (wholeBytes) png_set_packing(png);
       return kNaturalOrder;
     }
     png_set_palette_to_rgb(png);
   } else if (header.sourceBitDepth < 8) {
-    if (!changesColors && !WantsWholeBytes(options)) return kNaturalOrder;
+    if (!changesColors && !wholeBytes) return kNaturalOrder;
     png_set_expand_gray_1_2_4_to_8(png);
   } else if (options.bitDepth == eQUORBitDepthOptionEightBits) {
     png_set_strip_16(png);

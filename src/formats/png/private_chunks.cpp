@@ -1,8 +1,7 @@
 #include "formats/png/private_chunks.h"
 
-#include <zlib.h>
-
 #include "base/byte_reader.h"
+#include "base/zlib_stream.h"
 #include "quor/png.h"
 
 namespace QUOR::Impl {
@@ -25,70 +24,58 @@ PackedChunk PackPrivateChunk(const PrivateChunk& chunk) {
   Require(IsChunkName(chunk.name), eQUORErrorInvalidArgument);
   ByteReader in(chunk.data, eQUORErrorInvalidArgument);
   const ByteView prefix = in.Take(chunk.prefixSize);
-  const ByteView body = in.Rest();
+  Bytes body;
+  Deflater(static_cast<int>(chunk.level), eQUORErrorInvalidArgument).Compress(in.Rest(), body);
+  const size_t length = 1 + prefix.size() + body.size();
+  Require(length <= kMaxChunkLength, eQUORErrorInvalidArgument);
 
-  PackedChunk packed;
+  PackedChunk packed = {.data = Bytes(length)};
   std::copy_n(chunk.name, kChunkNameSize, packed.name.begin());
-  const size_t bodyStart = 1 + prefix.size();
-  uLongf bodySize = compressBound(body.size());
-  packed.data.resize(bodyStart + bodySize);
   packed.data[0] = chunk.prefixSize;
-  std::ranges::copy(prefix, &packed.data[1]);
-
-  const int status = compress2(&packed.data[bodyStart], &bodySize, body.data(), body.size(),
-                               static_cast<int>(chunk.level));
-  Require(status != Z_MEM_ERROR, eQUORErrorInsufficientMemory);
-  Require(status == Z_OK && bodyStart + bodySize <= kMaxChunkLength, eQUORErrorInvalidArgument);
-  packed.data.resize(bodyStart + bodySize);
-  packed.data.shrink_to_fit();
+  std::ranges::copy(body, std::ranges::copy(prefix, packed.data.begin() + 1).out);
   return packed;
 }
 
 // One body on its way from the stream to the host.
-class PrivateChunkReader::Inflater : public QUORBase {
+class PrivateChunkReader::BodyReader : public QUORBase {
  public:
-  explicit Inflater(const Entry& entry) : position_(entry.bodyPosition), unread_(entry.bodySize) {
-    Require(inflateInit(&zlib_) == Z_OK, eQUORErrorFailed);
-  }
-  Inflater(const Inflater&) = delete;
-  ~Inflater() { inflateEnd(&zlib_); }
+  explicit BodyReader(const Entry& entry)
+      : isEmpty_(entry.bodySize == 0), position_(entry.bodyPosition), unread_(entry.bodySize) {}
 
   bool HasEnded() const { return ended_; }
 
-  uint32_t Inflate(InputStream& stream, std::span<uint8_t> buffer) {
-    zlib_.next_out = buffer.data();
-    zlib_.avail_out = static_cast<uInt>(buffer.size());
-    // A chunk may hold nothing but its prefix.
-    int status = zlib_.total_in == 0 && unread_ == 0 ? Z_STREAM_END : Z_OK;
+  uint32_t Read(InputStream& stream, std::span<uint8_t> buffer) {
+    ended_ = isEmpty_;
+    std::span<uint8_t> room = buffer;
     // This goes on when the buffer is full, so that a body which fills it exactly is seen to end.
-    while (status == Z_OK) {
-      if (zlib_.avail_in == 0 && unread_ > 0) Refill(stream);
-      status = inflate(&zlib_, Z_SYNC_FLUSH);
+    while (!ended_) {
+      ended_ = inflater_.Inflate(input_, room);
+      if (ended_ || !input_.empty() || unread_ == 0) break;
+      Refill(stream);
     }
-    ended_ = status == Z_STREAM_END;
-    Require(status != Z_MEM_ERROR, eQUORErrorInsufficientMemory);
-    Require(ended_ || (status == Z_BUF_ERROR && zlib_.avail_out == 0), eQUORErrorReadFailed);
-    return static_cast<uint32_t>(buffer.size() - zlib_.avail_out);
+    Require(ended_ || room.empty(), eQUORErrorReadFailed);
+    return static_cast<uint32_t>(buffer.size() - room.size());
   }
 
  private:
   void Refill(InputStream& stream) {
     Require(stream.HasSeek(), eQUORErrorNoSeekCallback);
-    const uint32_t count = std::min<uint32_t>(unread_, sizeof input_);
+    const uint32_t count = std::min<uint32_t>(unread_, sizeof storage_);
     const uint64_t resumeAt = stream.Tell();
-    const bool arrived = stream.SeekTo(position_) && stream.Read(input_.data(), count) == count;
+    const bool arrived = stream.SeekTo(position_) && stream.Read(storage_.data(), count) == count;
     Require(stream.SeekTo(resumeAt) && arrived, eQUORErrorReadFailed);
     position_ += count;
     unread_ -= count;
-    zlib_.next_in = input_.data();
-    zlib_.avail_in = count;
+    input_ = {storage_.data(), count};
   }
 
-  z_stream zlib_{};
+  Inflater inflater_{eQUORErrorReadFailed};
+  bool isEmpty_;  // A chunk may hold nothing but its prefix.
   uint64_t position_;
   uint32_t unread_;
   bool ended_ = false;
-  std::array<uint8_t, 64 * 1024> input_;
+  std::array<uint8_t, 64 * 1024> storage_;
+  ByteView input_;  // What is left of the storage's bytes.
 };
 
 PrivateChunkReader::PrivateChunkReader(InputStream& stream, const DecodeOptions& options)
@@ -110,7 +97,7 @@ void PrivateChunkReader::RequireRoom() const {
   Require(entries_.size() < kMaxEntries, eQUORErrorReadFailed);
 }
 
-uint32_t PrivateChunkReader::Record(const ChunkHeader& chunk) {
+uint32_t PrivateChunkReader::RecordPrivateChunk(const ChunkHeader& chunk) {
   RequireRoom();
   Require(chunk.Length() > 0, eQUORErrorReadFailed);
   const uint8_t prefixSize = stream_.ReadArray<1>(eQUORErrorFailed)[0];
@@ -125,11 +112,11 @@ uint32_t PrivateChunkReader::Record(const ChunkHeader& chunk) {
 
 std::optional<uint32_t> PrivateChunkReader::InflateInto(uint32_t index, std::span<uint8_t> buffer) {
   // It is put back only after a portion, so that a failure ends the sequence too.
-  std::unique_ptr<Inflater> inflater = std::move(inflater_);
-  if (inflater == nullptr) inflater = std::make_unique<Inflater>(entries_[index]);
-  if (inflater->HasEnded()) return std::nullopt;
-  const uint32_t size = inflater->Inflate(stream_, buffer);
-  inflater_ = std::move(inflater);
+  std::unique_ptr<BodyReader> body = std::move(body_);
+  if (body == nullptr) body = std::make_unique<BodyReader>(entries_[index]);
+  if (body->HasEnded()) return std::nullopt;
+  const uint32_t size = body->Read(stream_, buffer);
+  body_ = std::move(body);
   return size;
 }
 

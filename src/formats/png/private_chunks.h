@@ -35,7 +35,7 @@ class PrivateChunkReader {
   bool IsListed(const ChunkHeader& chunk) const;
   void RequireRoom() const;
   // Reads the chunk's prefix from the stream, and answers with the size of the data left unread.
-  uint32_t Record(const ChunkHeader& chunk);
+  uint32_t RecordPrivateChunk(const ChunkHeader& chunk);
 
   std::span<const Entry> Entries() const { return entries_; }
 
@@ -46,13 +46,13 @@ class PrivateChunkReader {
   std::optional<ByteView> InflateForHost(uint32_t index);
 
  private:
-  class Inflater;
+  class BodyReader;
 
   InputStream& stream_;
   ByteView names_;
   uint32_t portionSize_;
   Vector<Entry> entries_;
-  std::unique_ptr<Inflater> inflater_;
+  std::unique_ptr<BodyReader> body_;
 };
 
 }  // namespace QUOR::Impl

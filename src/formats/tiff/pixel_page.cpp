@@ -7,6 +7,7 @@
 #include "formats/tiff/strile_grid.h"
 #include "formats/tiff/tile_writer.h"
 #include "imaging/alpha.h"
+#include "imaging/pixel_shuffle.h"
 
 namespace QUOR::Impl::Tiff {
 namespace {
@@ -54,27 +55,11 @@ void WriteBitRows(OutputFile& file, const PixelView& image) {
   file.Check(TIFFFlushData(file.Handle()));
 }
 
-// Copies pixels into the natural order, without filler.
-template <class Sample>
-void GatherRow(const PixelLayout& layout, const uint8_t* from, uint8_t* to, uint32_t width) {
-  for (uint32_t x = 0; x < width; ++x, from += layout.BytesPerPixel()) {
-    for (uint32_t c = 0; c < layout.componentCount; ++c, to += sizeof(Sample)) {
-      std::memcpy(to, from + layout.order[c] * sizeof(Sample), sizeof(Sample));
-    }
-  }
-}
-
 void Gather(const PixelView& image, QUORPoint origin, const PixelLayout& target, uint8_t* pixels) {
   const PixelLayout& source = image.layout;
-  const bool isPlain = source.bitsPerPixel == target.bitsPerPixel && source.order == target.order;
-  const auto gatherRow = source.bitDepth == 8 ? GatherRow<uint8_t> : GatherRow<uint16_t>;
   for (uint32_t y = 0; y < target.size.height; ++y, pixels += target.rowBytes) {
     const uint8_t* from = image.Row(origin.y + y) + size_t{origin.x} * source.BytesPerPixel();
-    if (isPlain) {
-      std::memcpy(pixels, from, target.PackedRowBytes());
-    } else {
-      gatherRow(source, from, pixels, target.size.width);
-    }
+    PackPixels(source, from, pixels, target.size.width);
   }
 }
 

@@ -73,12 +73,13 @@ void StrileDecoder::InflateTask(const TiffDecodeTask& task, Bytes& scratch) cons
   const uint64_t rowsAtOnce = std::min<uint64_t>(kInflateBytes / rowBytes + 1, task.size.height);
   if (!inPlace) scratch.resize(rowsAtOnce * rowBytes);
 
-  Inflater inflater(task.data);
+  Inflater inflater;
+  ByteView compressed = task.data;
   uint8_t* output = task.output;
   for (uint64_t rowsLeft = task.size.height; rowsLeft != 0;) {
     const uint64_t rows = std::min(rowsAtOnce, rowsLeft);
     uint8_t* stored = inPlace ? output : scratch.data();
-    inflater.Fill({stored, rows * rowBytes});
+    inflater.Fill(compressed, {stored, rows * rowBytes});
     for (uint64_t y = 0; y < rows; ++y, stored += rowBytes, output += outputRowBytes_) {
       if (predictor_ == PREDICTOR_HORIZONTAL) {
         UndoHorizontalPredictor(stored, task.size.width, info_.samplesPerPixel);
