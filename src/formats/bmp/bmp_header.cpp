@@ -51,6 +51,9 @@ bool Fits(DibCompression compression, uint32_t bitsPerPixel) {
 }
 
 BmpHeader ReadInfoHeader(InputStream& stream, uint32_t headerSize) {
+  // Sizes between the two headers' belong to a third kind, which ends in the middle of our fields.
+  // No header is as small as the sizes below them, so those are a careless writer's.
+  if (headerSize < kCoreHeaderSize) headerSize = DibInfoHeader::kSize;
   Require(headerSize >= DibInfoHeader::kSize, eQUORErrorInvalidHeader);
   std::array<uint8_t, DibInfoHeader::kSize> bytes{};
   stream.ReadExact(&bytes[4], bytes.size() - 4, eQUORErrorEndOfData);

@@ -1,7 +1,6 @@
 #include "formats/bmp/dib.h"
 
 #include "base/byte_reader.h"
-#include "imaging/color_table.h"
 
 namespace QUOR::Impl {
 
@@ -57,7 +56,7 @@ void DibFormat::ReadColorTable(InputStream& stream, uint32_t colorsUsed, uint32_
   const Bytes table = stream.ReadUpTo(tableBytes);
   Require(table.size() == tableBytes, eQUORErrorEndOfData);
 
-  palette.resize(3 * std::min<uint64_t>(tableBytes / entryBytes, kMaxPaletteEntries));
+  palette.resize(3 * (tableBytes / entryBytes));
   for (size_t i = 0; i < PaletteSize(); ++i) {
     std::reverse_copy(&table[i * entryBytes], &table[i * entryBytes] + 3, &palette[3 * i]);
   }

@@ -53,15 +53,14 @@ struct DibFormat {
   uint64_t RowBytes() const { return DibRowBytes(size.width, bitsPerPixel); }
   uint32_t PaletteSize() const { return static_cast<uint32_t>(palette.size() / 3); }
 
-  // The table has `colorsUsed` entries, or for 0 as many as an index can name. At most 256 are
-  // kept.
+  // The table has `colorsUsed` entries, or for 0 as many as an index can name.
   uint64_t ColorTableBytes(uint32_t colorsUsed, uint32_t entryBytes = 4) const;
   void ReadColorTable(InputStream& stream, uint32_t colorsUsed, uint32_t entryBytes = 4);
 
   QUORDimension size;
   uint32_t bitsPerPixel;
   ChannelMasks masks;
-  Bytes palette;  // Red, green, blue.
+  Bytes palette;  // Red, green, blue. It may have more entries than an index can name.
 };
 
 }  // namespace QUOR::Impl

@@ -6,6 +6,13 @@
 #include "base/byte_order.h"
 
 namespace QUOR::Impl {
+namespace {
+
+ByteView ReachableEntries(ByteView palette) {
+  return palette.first(std::min<size_t>(palette.size(), 3 * kMaxPaletteEntries));
+}
+
+}  // namespace
 
 DibColorConverter::BitField::BitField(uint32_t mask)
     : shift_(mask == 0 ? 0 : std::countr_zero(mask)), maximum_(mask >> shift_) {
@@ -22,7 +29,8 @@ DibColorConverter::DibColorConverter(const DibFormat& format, const PixelLayout&
                                      std::optional<uint8_t> alpha)
     : width_(format.size.width),
       bitsPerPixel_(format.bitsPerPixel),
-      colors_(format.palette, target.componentCount, target.order, alpha.value_or(0)),
+      colors_(ReachableEntries(format.palette), target.componentCount, target.order,
+              alpha.value_or(0)),
       shuffle_{.sourceBytes = bitsPerPixel_ == 24 ? 3u : 4u,
                .targetBytes = target.componentCount,
                .constant = alpha.value_or(0)} {

@@ -140,7 +140,7 @@ TEST(BmpDecoder, ScalesMasksOfAnyWidthAndShape) {
 }
 
 TEST(BmpDecoder, FindsPaletteAndResolutionBehindEveryHeader) {
-  for (const uint32_t headerSize : {12, 40, 52, 56, 124}) {
+  for (const uint32_t headerSize : {0, 12, 40, 52, 56, 124}) {
     Dib dib = NoiseDib(kSize, 4);
     dib.headerSize = headerSize;
     const ByteVector file = BuildBmp(dib);
@@ -156,6 +156,19 @@ TEST(BmpDecoder, FindsPaletteAndResolutionBehindEveryHeader) {
               headerSize == 12 ? std::tuple(eQUORResolutionPerInch, 72, 72, 0u)
                                : std::tuple(eQUORResolutionPerMetre, 2835, 3780, 1u));
   }
+}
+
+TEST(BmpDecoder, KeepsATableLongerThanAnyIndex) {
+  Dib dib = NoiseDib(kSize, 8);
+  const Image expected = Decode(BuildBmp(dib), kWithColors);
+  dib.colorsUsed = 300;
+  dib.palette.resize(3 * dib.colorsUsed, 7);
+  const ByteVector file = BuildBmp(dib);
+  const Decoding bmp(file, kWithColors);
+  const PaletteInfo palette = bmp.Palette();
+  const auto* entries = static_cast<const uint8_t*>(palette.entries);
+  EXPECT_EQ(ByteVector(entries, entries + 3 * palette.entryCount), dib.palette);
+  EXPECT_EQ(bmp.Fill().bytes, expected.bytes);
 }
 
 TEST(BmpDecoder, DecodesRunLengths) {
