@@ -106,6 +106,18 @@ TEST(Sniffing, TakesTheIconCodesForOneFormat) {
   EXPECT_EQ(Sniff(cursor, {eQUORFormatCUR}), kNoDecoder) << "in a list it names nothing";
 }
 
+TEST(Sniffing, LeavesTheSignatureToADecoderAskedForByName) {
+  const std::pair<QUORFormatCode, QUORError> cases[] = {
+      {eQUORFormatPNG, eQUORErrorFailed},
+      {eQUORFormatBMP, eQUORErrorInvalidBmpSignature},
+      {eQUORFormatICO, eQUORErrorInvalidHeader},
+      {eQUORFormatICNS, eQUORErrorInvalidHeader},
+      {eQUORFormatLMC, eQUORErrorInvalidLmcSignature}};
+  for (const auto& [format, code] : cases) {
+    EXPECT_EQ(Open(AsBytes("Bare words, and no image among them"), format).first, code);
+  }
+}
+
 TEST(Sniffing, MakesNoDecoderWithoutAFormatThatIsRead) {
   const ByteSpan file = AsBytes("\xFF\xD8\xFF");
   EXPECT_EQ(Sniff(file, {eQUORFormatPDF}), kNoDecoder);

@@ -49,7 +49,7 @@ void PngDecoder::FillImagePixelPartBuffers(TargetBuffers buffers) {
   uint8_t* pixels = buffers.Only();
   if (!Resamples()) return ReadRows(pixels, std::min(rowsPerBand_, RowsLeft()));
 
-  Require(nextRow_ == 0, eQUORErrorRowOutOfRange);
+  Require(nextRow_ == 0, eQUORErrorFailed);  // As a resampler answers that has no rows left.
   targetSize_.DeliverRows(header_.layout, pixels,
                           {.decoder = this, .readInBatches = !header_.interlaced},
                           header_.hasAlpha ? AlphaFiltering::kOnWhite : AlphaFiltering::kPlain);

@@ -191,6 +191,13 @@ TEST(PngDecoder, KeepsToTheRulesOfBands) {
             eQUORErrorNotSupported);
   EXPECT_EQ(decoding.Fill().bytes, image.bytes);
   EXPECT_EQ(CodeOf([&] { decoding.Fill(); }), eQUORErrorRowOutOfRange);
+
+  const Decoding resampled(interlaced, [](DecodeOptions* options) {
+    Check(QUORDecodeOptionsSetImageResampling(options, eQUORResamplingBicubic, {4, 4}));
+  });
+  EXPECT_EQ(QUORDecoderSetMaxTileBufferSize(resampled, 9 * 30), eQUORErrorEndOfData);
+  resampled.Fill();
+  EXPECT_EQ(CodeOf([&] { resampled.Fill(); }), eQUORErrorFailed);
 }
 
 TEST(PngDecoder, FindsExifOnEitherSideOfTheImageData) {
@@ -219,7 +226,7 @@ TEST(PngDecoder, FindsExifOnEitherSideOfTheImageData) {
 TEST(PngDecoder, ReadsAStreamThatCannotSeek) {
   const Image image = NoiseImage({20, 20}, 1);
   const ByteVector file =
-      WithChunks(WriteWithLibpng(image), "IDAT", {{"teSt", ByteVector(20000)}, {"eXIf", kExif}});
+      WithChunks(WriteWithLibpng(image), "IDAT", {{"TeSt", ByteVector(20000)}, {"eXIf", kExif}});
   MemoryStream memory(file);
   QUORInputStreamCallBacks callbacks = MemoryStream::InputCallbacks();
   callbacks.seek = nullptr;

@@ -198,6 +198,17 @@ TEST_F(PngEncoder, AForcedPaletteStaysCloseAndKeepsHoles) {
             eQUORErrorInvalidArgument);
 }
 
+TEST_F(PngEncoder, TheWeightedTechniqueChoosesOtherColors) {
+  const auto paletteBy = [](uint32_t technique) {
+    PngEncoding encoding([&](PngEncodeOptions* options) {
+      ForcePalette(eQUORPngPaletteOwn, 16)(options);
+      Check(QUORPngEncodeOptionsSetPalettizationTechnique(options, technique));
+    });
+    return ChunksNamed(encoding.Encode(NoiseImage({40, 40}, 3)), "PLTE").at(0);
+  };
+  EXPECT_NE(paletteBy(eQUORPngPalettizationWeighted), paletteBy(eQUORPngPalettizationPlain));
+}
+
 TEST_F(PngEncoder, ResamplesOnWhite) {
   const Image image = SmoothImage({40, 30}, 4);
   PngEncoding encoding;
@@ -280,6 +291,14 @@ TEST_F(PngEncoder, ReportsProgressAndStopsWhenTold) {
   EXPECT_THAT(log.reports, ElementsAre(2));
   EXPECT_EQ(CodeOf([&] { stopped.Write(image); }), eQUORErrorInvalidState);
   EXPECT_EQ(QUOREncoderFinishEncoding(stopped), eQUORErrorInvalidState);
+
+  PngEncoding bands;
+  log.Attach(bands);
+  bands.DescribeColors(image);
+  Check(QUOREncoderWriteHeader(bands));
+  Check(bands.WriteRows(image, 0, 7));
+  EXPECT_THAT(log.reports, ElementsAre(2, 7));
+  EXPECT_EQ(bands.WriteRows(image, 7, 7), eQUORErrorInvalidState);
 }
 
 TEST_F(PngEncoder, BandsKeepToTheirOrderAndToTheHeader) {
@@ -304,7 +323,7 @@ TEST_F(PngEncoder, BandsKeepToTheirOrderAndToTheHeader) {
   EXPECT_EQ(QUOREncoderWriteHeader(interlaced), eQUORErrorUnsupportedInterlace);
 }
 
-TEST_F(PngEncoder, RefusesBadLayoutsAndLevels) {
+TEST_F(PngEncoder, RefusesBadLayoutsAndOptions) {
   const Image image = NoiseImage({4, 128}, 3);
   Image narrowRows = image;
   narrowRows.rowBytes = 11;
@@ -318,6 +337,10 @@ TEST_F(PngEncoder, RefusesBadLayoutsAndLevels) {
     });
     EXPECT_EQ(CodeOf([&] { encoding.Encode(image); }), eQUORErrorFailed);
   }
+  PngEncoding unknown([](PngEncodeOptions* options) {
+    Check(QUORPngEncodeOptionsSetInterlaced(options, eQUORPngInterlaceAdam7 + 1));
+  });
+  EXPECT_EQ(CodeOf([&] { unknown.Encode(image); }), eQUORErrorUnsupportedInterlace);
 }
 
 TEST_F(PngEncoder, EveryFailedWriteReachesTheHost) {

@@ -100,7 +100,8 @@ TEST(PngPrivateChunks, OneOfTenMegabytesIsReadInPortions) {
 
 TEST(PngPrivateChunks, MalformedOrTooManyFailCreation) {
   const std::vector<PngChunk> most(1000, {"prVa", {0}});
-  EXPECT_EQ(CodeOf([&] { Decode(FileWith(most), Listing()); }), eQUORErrorNone);
+  const ByteVector full = FileWith(most);
+  EXPECT_THAT(Portions(Decoding(full, Listing()), 999), ElementsAre(ByteVector()));
   for (const ByteVector& file : {FileWith({{"prVa", {}}}), FileWith({{"tEXt", {3, 'a', 'b'}}}),
                                  WithChunks(FileWith(most), "IDAT", {{"skIP", {}}})}) {
     EXPECT_EQ(CodeOf([&] { Decoding(file, Listing()); }), eQUORErrorReadFailed);
