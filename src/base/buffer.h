@@ -63,4 +63,25 @@ class Buffer {
   size_t size_ = 0;
 };
 
+constexpr size_t kCacheLineBytes = 64;
+
+// A buffer that begins on a cache line, so that no vector straddles two needlessly.
+template <class T, class Memory = ClientMemory>
+class AlignedBuffer {
+  static constexpr size_t kSpare = (kCacheLineBytes + sizeof(T) - 1) / sizeof(T);
+
+ public:
+  AlignedBuffer() = default;
+  explicit AlignedBuffer(size_t count) : storage_(count + kSpare) {}
+
+  T* data() {
+    auto* const start = reinterpret_cast<uint8_t*>(storage_.data());
+    return reinterpret_cast<T*>(start + -reinterpret_cast<uintptr_t>(start) % kCacheLineBytes);
+  }
+  size_t size() const { return storage_.empty() ? 0 : storage_.size() - kSpare; }
+
+ private:
+  Buffer<T, Memory> storage_;
+};
+
 }  // namespace QUOR::Impl

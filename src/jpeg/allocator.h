@@ -28,6 +28,9 @@ template <class T>
 using Array = QUOR::Impl::Buffer<T, ArrayMemory>;
 
 template <class T>
+using AlignedArray = QUOR::Impl::AlignedBuffer<T, ArrayMemory>;
+
+template <class T>
 using List = std::vector<T, QUOR::Impl::MemoryAllocator<T, ArrayMemory>>;
 
 }  // namespace GXJPEG::Impl

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <exception>
+#include <initializer_list>
 
 #include "jpeg/records.h"
 
@@ -34,6 +36,20 @@ GXJPEGError Guard(GXJPEGError foreign, Body&& body) noexcept {
   } catch (...) {
     return foreign;
   }
+}
+
+// An entry point, whose required pointers are checked first.
+template <class Body>
+GXJPEGError Call(std::initializer_list<const void*> required, Body&& body,
+                 GXJPEGError foreign = eGXJPEGErrorUnexpected) noexcept {
+  if (std::ranges::count(required, nullptr) != 0) return eGXJPEGErrorInvalidArgument;
+  return Guard(foreign, body);
+}
+
+// One that creates a coder or codes a whole image, where any foreign failure counts as memory's.
+template <class Body>
+GXJPEGError CallAllocating(std::initializer_list<const void*> required, Body&& body) noexcept {
+  return Call(required, body, eGXJPEGErrorInsufficientMemory);
 }
 
 }  // namespace GXJPEG::Impl

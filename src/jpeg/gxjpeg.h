@@ -7,6 +7,7 @@
 #include "jpeg/decode/records.h"
 #include "jpeg/encode/records.h"
 #include "jpeg/records.h"
+#include "jpeg/syntax.h"
 
 // Installs the allocator, once for the process; later calls change nothing. It comes before any
 // other entry point.

@@ -41,7 +41,7 @@ enum GXJPEGError : int32_t {
 };
 
 enum GXJPEGColorFormat : uint32_t {
-  eGXJPEGColorAutomatic = 0,  // Grey for one component, CMYK for four, otherwise RGB.
+  eGXJPEGColorAutomatic = 0,
   eGXJPEGColorRGB = 1,
   eGXJPEGColorGrey = 2,
   eGXJPEGColorCMYK = 4,
@@ -50,6 +50,12 @@ enum GXJPEGColorFormat : uint32_t {
   eGXJPEGColorNative = 7,        // Every component as it is stored.
   eGXJPEGColorInvertedCMYK = 8,  // Encoder input only.
 };
+
+// What eGXJPEGColorAutomatic stands for.
+constexpr GXJPEGColorFormat GXJPEGDefaultColorFormat(uint32_t componentCount) {
+  if (componentCount == 1) return eGXJPEGColorGrey;
+  return componentCount == 4 ? eGXJPEGColorCMYK : eGXJPEGColorRGB;
+}
 
 enum GXJPEGFrameType : uint32_t {
   eGXJPEGFrameNone = 0,

@@ -4,14 +4,22 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
+#include "base/byte_reader.h"
+
+// The two halves of the engine add the inline namespaces Decoding and Encoding, in which each has a
+// Block, a Frame and so on of its own.
 namespace GXJPEG::Impl {
 
 constexpr int kBlockSide = 8;
 constexpr int kBlockSize = kBlockSide * kBlockSide;
 constexpr int kMaxComponents = 4;
+constexpr uint32_t kTablesPerClass = 4;  // Of quantisation, of DC and of AC tables.
 
-// The byte after 0xFF.
+constexpr uint8_t kMarkerPrefix = 0xFF;
+
+// The byte after the prefix.
 enum Marker : uint8_t {
   kSOF0 = 0xC0,
   kSOF1 = 0xC1,
@@ -28,6 +36,29 @@ enum Marker : uint8_t {
   kAPP14 = 0xEE,
   kAPP15 = 0xEF,
 };
+
+constexpr uint32_t kRestartNumbers = kRST7 - kRST0 + 1;
+
+constexpr bool IsRestart(uint8_t marker) { return marker >= kRST0 && marker <= kRST7; }
+
+// The marker that follows an interval, counted from 0 in its scan.
+constexpr uint8_t RestartMarkerAfter(uint32_t interval) {
+  return static_cast<uint8_t>(kRST0 + interval % kRestartNumbers);
+}
+
+// APP14 holds this identifier, three 16-bit fields and the transform, which is 0 for none.
+constexpr std::string_view kTransformIdentifier = "Vantu";
+
+enum class ColorTransform { kUnknown, kNone, kYCbCr };
+
+// A segment with another identifier says nothing.
+inline ColorTransform ParseColorTransform(QUOR::Impl::ByteView app14) {
+  constexpr size_t kOffset = kTransformIdentifier.size() + 3 * sizeof(uint16_t);
+  if (app14.size() <= kOffset || !QUOR::Impl::StartsWith(app14, kTransformIdentifier)) {
+    return ColorTransform::kUnknown;
+  }
+  return app14[kOffset] == 0 ? ColorTransform::kNone : ColorTransform::kYCbCr;
+}
 
 // The row-major place in a block of the coefficient that is coded k-th.
 inline constexpr std::array<uint8_t, kBlockSize> kZigzag = {

@@ -1,8 +1,18 @@
 #include "formats/jpeg/engine.h"
 
+#include <algorithm>
+#include <span>
+
 #include "base/allocator.h"
 
 namespace QUOR::Impl {
+
+QUORDimension JpegMcuSize(const GXJPEGQuantizationInfo& frame) {
+  const auto side = [&](const uint8_t* factors) -> uint32_t {
+    return kBlockSide * std::ranges::max(std::span(factors, frame.componentCount));
+  };
+  return {side(frame.horizontalSampling), side(frame.verticalSampling)};
+}
 
 void InitializeJpegEngine() {
   const GXJPEGAllocatorHooks hooks = {

@@ -4,10 +4,15 @@
 
 #include "base/exception.h"
 #include "jpeg/gxjpeg.h"
+#include "quor/types.h"
 
 namespace QUOR::Impl {
 
+using GXJPEG::Impl::kBlockSide;
 using JpegTableBlock = GXJPEGTableInfo;
+
+// In pixels, of a frame with 1 to 4 components.
+QUORDimension JpegMcuSize(const GXJPEGQuantizationInfo& frame);
 
 // Gives the engine the host's allocator. Any thread may call it, any number of times.
 void InitializeJpegEngine();
@@ -15,5 +20,12 @@ void InitializeJpegEngine();
 QUORError MapGXJPEGError(int32_t status);
 
 inline void CheckJpegStatus(GXJPEGError status) { ThrowIfError(MapGXJPEGError(status)); }
+
+// Gives the options of a decoder or an encoder their scheduler. Inline workers mean one thread.
+template <class Options>
+void SetJpegWorkers(Options& options, GXThreading::WorkerKind kind) {
+  GXThreading::FillWorkerFunctionTable(&options.scheduler, kind);
+  if (kind == GXThreading::WorkerKind::kInline) options.threadCount = 1;
+}
 
 }  // namespace QUOR::Impl

@@ -3,34 +3,104 @@
 #include <algorithm>
 #include <bit>
 
-#include "platform/processor.h"
-
 namespace QUOR::Impl {
 namespace {
 
 constexpr uint32_t kMaxCoefficientThreads = 4;
+constexpr uint8_t kTolerateWarnings = 1;
 
-GXJPEGDecodeMode SelectMode(JpegEngineDecoder::Settings settings) {
-  switch (settings.eighths) {
+// The engine has two names for a reduced transform: a mode, and a pair of numbers.
+struct Transform {
+  GXJPEGDecodeMode mode;
+  uint16_t h;
+  uint16_t v;
+};
+
+Transform TransformFor(uint32_t eighths) {
+  switch (eighths) {
     case 2:
-      return eGXJPEGDecodeQuarter;
+      return {eGXJPEGDecodeQuarter, 4, 4};
     case 4:
-      return eGXJPEGDecodeHalf;
+      return {eGXJPEGDecodeHalf, 2, 2};
     case 6:
-      return eGXJPEGDecodeThreeQuarters;
+      return {eGXJPEGDecodeThreeQuarters, 3, 4};
     default:
-      return settings.wantsCoefficients ? eGXJPEGDecodeCoefficients : eGXJPEGDecodePixels;
+      return {eGXJPEGDecodePixels, 1, 1};
   }
+}
+
+// An eighth needs no transform: it is asked for by the divisors.
+GXJPEGDecodeParameters ParametersFor(uint32_t eighths) {
+  GXJPEGDecodeParameters parameters = {};
+  CheckJpegStatus(GXJPEGDecoderInitParameters(&parameters));
+  if (eighths == 1) parameters.horizontalDivisor = parameters.verticalDivisor = kBlockSide;
+  return parameters;
+}
+
+// The context is a ByteView of what is left.
+bool TablesSourceRead(void* context, uint8_t* buffer, uint32_t count, uint32_t* got) {
+  ByteView& rest = *static_cast<ByteView*>(context);
+  *got = static_cast<uint32_t>(std::min<size_t>(count, rest.size()));
+  std::copy_n(rest.begin(), *got, buffer);
+  rest = rest.subspan(*got);
+  return *got != 0;
 }
 
 }  // namespace
 
+JpegEngineDecoder::JpegEngineDecoder(uint32_t eighths)
+    : engineEighths_(eighths == 1 ? kFullSize : eighths) {
+  InitializeJpegEngine();
+}
+
 JpegEngineDecoder::JpegEngineDecoder(InputStream& stream, Settings settings,
                                      const GXJPEGMarkerCallbacks* markers)
-    : stream_(stream), engineEighths_(settings.eighths == 1 ? kFullSize : settings.eighths) {
-  InitializeJpegEngine();
-  Create(settings);
-  SetOptions(settings);
+    : JpegEngineDecoder(settings.eighths) {
+  stream_ = &stream;
+  const GXJPEGInputCallbacks input = {.context = this, .read = StreamRead};
+  const GXJPEGDecodeParameters parameters = ParametersFor(settings.eighths);
+  const GXJPEGDecodeMode mode =
+      settings.wantsCoefficients ? eGXJPEGDecodeCoefficients : TransformFor(settings.eighths).mode;
+  GXJPEGDecoder* engine = nullptr;
+  CheckJpegStatus(
+      GXJPEGDecoderCreate(&input, &parameters, kTolerateWarnings, nullptr, &engine, mode));
+  engine_.reset(engine);
+  SetOptions(GXThreading::WorkerKind::kPool, settings.wantsCoefficients);
+  ReadHeader(markers);
+}
+
+JpegEngineDecoder::JpegEngineDecoder(ByteView data, ByteView tables, uint32_t eighths)
+    : JpegEngineDecoder(eighths) {
+  const GXJPEGMemoryBuffer input = {data.data(), static_cast<uint32_t>(data.size())};
+  const GXJPEGInputCallbacks tablesSource = {.context = &tables, .read = TablesSourceRead};
+  GXJPEGDecodeParameters parameters = ParametersFor(eighths);
+  if (!tables.empty()) parameters.tablesSource = &tablesSource;
+  const Transform transform = TransformFor(eighths);
+  GXJPEGDecoder* engine = nullptr;
+  CheckJpegStatus(GXJPEGDecoderCreateFromMemoryReduced(&input, &parameters, kTolerateWarnings,
+                                                       nullptr, &engine, transform.h, transform.v));
+  engine_.reset(engine);
+  SetOptions(GXThreading::WorkerKind::kInline, false);
+  ReadHeader(nullptr);
+}
+
+bool JpegEngineDecoder::StreamRead(void* self, uint8_t* buffer, uint32_t count, uint32_t* got) {
+  auto& decoder = *static_cast<JpegEngineDecoder*>(self);
+  const auto read = [&] { *got = static_cast<uint32_t>(decoder.stream_->Read(buffer, count)); };
+  return decoder.streamError_.Attempt(read) && *got == count;
+}
+
+void JpegEngineDecoder::SetOptions(GXThreading::WorkerKind workers, bool wantsCoefficients) {
+  GXJPEGDecodeOptions options;
+  CheckJpegStatus(GXJPEGDecoderGetOptions(engine_.get(), &options));
+  if (wantsCoefficients) {
+    options.threadCount = std::min(std::bit_ceil(options.threadCount), kMaxCoefficientThreads);
+  }
+  SetJpegWorkers(options, workers);
+  CheckJpegStatus(GXJPEGDecoderSetOptions(engine_.get(), &options));
+}
+
+void JpegEngineDecoder::ReadHeader(const GXJPEGMarkerCallbacks* markers) {
   const GXJPEGError status =
       GXJPEGDecoderReadHeaderWithTables(engine_.get(), markers, &description_, &tables_);
   streamError_.Rethrow();
@@ -38,32 +108,6 @@ JpegEngineDecoder::JpegEngineDecoder(InputStream& stream, Settings settings,
   // Asking again reads nothing, and takes the callbacks away from segments between scans.
   CheckJpegStatus(GXJPEGDecoderReadHeader(engine_.get(), nullptr, &description_));
   bandRows_ = NextBand().rows;
-}
-
-void JpegEngineDecoder::Create(Settings settings) {
-  const GXJPEGInputCallbacks input = {
-      .context = this, .read = [](void* context, uint8_t* buffer, uint32_t count, uint32_t* got) {
-        auto& self = *static_cast<JpegEngineDecoder*>(context);
-        const auto read = [&] { *got = static_cast<uint32_t>(self.stream_.Read(buffer, count)); };
-        return self.streamError_.Attempt(read) && *got == count;
-      }};
-  GXJPEGDecodeParameters parameters = {};
-  CheckJpegStatus(GXJPEGDecoderInitParameters(&parameters));
-  if (settings.eighths == 1) parameters.horizontalDivisor = parameters.verticalDivisor = kFullSize;
-  GXJPEGDecoder* engine = nullptr;
-  CheckJpegStatus(GXJPEGDecoderCreate(&input, &parameters, /*tolerateWarnings=*/1, nullptr, &engine,
-                                      SelectMode(settings)));
-  engine_.reset(engine);
-}
-
-void JpegEngineDecoder::SetOptions(Settings settings) {
-  GXJPEGDecodeOptions options;
-  CheckJpegStatus(GXJPEGDecoderGetOptions(engine_.get(), &options));
-  if (settings.wantsCoefficients) {
-    options.threadCount = std::min(std::bit_ceil(GetProcessorCount()), kMaxCoefficientThreads);
-  }
-  GXThreading::FillWorkerFunctionTable(&options.scheduler, GXThreading::WorkerKind::kPool);
-  CheckJpegStatus(GXJPEGDecoderSetOptions(engine_.get(), &options));
 }
 
 uint8_t JpegEngineDecoder::Precision() const {
@@ -88,12 +132,26 @@ GXJPEGBandRectangle JpegEngineDecoder::NextBand() const {
   return band;
 }
 
-GXJPEGError JpegEngineDecoder::DecodeRows(GXJPEGPlaneDescriptor planes, uint32_t rowCount) {
-  // Rounded up, so that the engine's rounding down arrives at exactly the stride that is meant.
+// Rounded up, so that the engine's rounding down arrives at exactly the stride that is meant.
+GXJPEGPlaneDescriptor JpegEngineDecoder::AtFullSize(GXJPEGPlaneDescriptor planes) const {
   planes.rowStride = CeilDivide(planes.rowStride * kFullSize, engineEighths_);
+  return planes;
+}
+
+void JpegEngineDecoder::Decode(GXJPEGColorFormat format, const GXJPEGPlaneDescriptor& planes) {
+  const GXJPEGPlaneDescriptor full = AtFullSize(planes);
+  const Transform transform = TransformFor(engineEighths_);
+  const GXJPEGError status =
+      GXJPEGDecoderDecodeToReducedBuffer(engine_.get(), format, &full, transform.h, transform.v);
+  streamError_.Rethrow();
+  CheckJpegStatus(status);
+}
+
+GXJPEGError JpegEngineDecoder::DecodeRows(const GXJPEGPlaneDescriptor& planes, uint32_t rowCount) {
+  const GXJPEGPlaneDescriptor full = AtFullSize(planes);
   const bool takesRest = FinishedRows() + rowCount >= Size().height;
   const GXJPEGError status = GXJPEGDecoderDecodeRowsToPlanes(
-      engine_.get(), &planes, takesRest ? UINT32_MAX : rowCount * kFullSize / engineEighths_);
+      engine_.get(), &full, takesRest ? UINT32_MAX : rowCount * kFullSize / engineEighths_);
   streamError_.Rethrow();
   return status;
 }

@@ -6,7 +6,7 @@
 
 namespace QUOR::Impl {
 
-// An engine decoder over a host's stream, whose header has been read. It hides the engine's way of
+// An engine decoder whose header has been read. It hides the engine's way of
 // counting a reduced image in full-size units: sizes, rows and strides here are those delivered.
 class JpegEngineDecoder {
  public:
@@ -19,29 +19,40 @@ class JpegEngineDecoder {
 
   // The marker callbacks, which may be null, are called only here.
   JpegEngineDecoder(InputStream& stream, Settings settings, const GXJPEGMarkerCallbacks* markers);
+  // Works on the calling thread alone. `tables`, unless empty, is a stream of DQT and DHT segments
+  // that is read first. The data must outlive the object.
+  JpegEngineDecoder(ByteView data, ByteView tables, uint32_t eighths);
   JpegEngineDecoder(const JpegEngineDecoder&) = delete;
   JpegEngineDecoder& operator=(const JpegEngineDecoder&) = delete;
 
   const GXJPEGImageDescription& Description() const { return description_; }
   const JpegTableBlock& Tables() const { return tables_; }
   QUORDimension Size() const { return {Reduce(description_.width), Reduce(description_.height)}; }
+  QUORDimension McuSize() const { return JpegMcuSize(tables_.quantization); }
   uint8_t Precision() const;
   bool CanDecodeDirect() const;
   void SetColorFormat(GXJPEGColorFormat format);
 
+  // The whole image at once.
+  void Decode(GXJPEGColorFormat format, const GXJPEGPlaneDescriptor& planes);
+
   // Of every band but the last.
   uint32_t BandRows() const { return Reduce(bandRows_); }
   // A whole number of bands, or the rest of the image.
-  GXJPEGError DecodeRows(GXJPEGPlaneDescriptor planes, uint32_t rowCount);
+  GXJPEGError DecodeRows(const GXJPEGPlaneDescriptor& planes, uint32_t rowCount);
   uint32_t FinishedRows() const { return Reduce(NextBand().top); }
 
  private:
-  void Create(Settings settings);
-  void SetOptions(Settings settings);
+  explicit JpegEngineDecoder(uint32_t eighths);
+
+  static bool StreamRead(void* self, uint8_t* buffer, uint32_t count, uint32_t* got);
+  void SetOptions(GXThreading::WorkerKind workers, bool wantsCoefficients);
+  void ReadHeader(const GXJPEGMarkerCallbacks* markers);
+  GXJPEGPlaneDescriptor AtFullSize(GXJPEGPlaneDescriptor planes) const;
   GXJPEGBandRectangle NextBand() const;
   uint32_t Reduce(uint32_t length) const { return length * engineEighths_ / kFullSize; }
 
-  InputStream& stream_;
+  InputStream* stream_ = nullptr;
   DeferredError streamError_;
   // What the engine's own figures are still to be scaled by; at an eighth it has done that itself.
   uint32_t engineEighths_;

@@ -5,8 +5,6 @@
 namespace QUOR::Impl {
 namespace {
 
-constexpr uint32_t kBlockSide = 8;
-
 uint32_t EighthsOf(uint8_t directDecode) {
   switch (directDecode) {
     case eQUORDirectDecodeOff:
@@ -21,11 +19,6 @@ uint32_t EighthsOf(uint8_t directDecode) {
     default:
       ThrowQUORError(eQUORErrorNotSupported);
   }
-}
-
-QUORDimension McuSize(const JpegTableBlock& tables) {
-  return {kBlockSide * std::ranges::max(tables.quantization.horizontalSampling),
-          kBlockSide * std::ranges::max(tables.quantization.verticalSampling)};
 }
 
 // Whether the fault is the file's, rather than the request's or the machine's.
@@ -113,7 +106,7 @@ void JpegDecoder::ChooseSizes() {
 
   if (wantsCoefficients_) {
     // Described as rows of bytes, two for each coefficient.
-    const QUORDimension mcu = McuSize(engine_->Tables());
+    const QUORDimension mcu = engine_->McuSize();
     size = {2 * RoundUp(size.width, mcu.width), RoundUp(size.height, mcu.height)};
   }
   decoded_ = isInterleaved_ ? PixelLayout::Packed(size, channelCount_, 8, channelPositions_)
@@ -177,7 +170,7 @@ bool JpegDecoder::SetNativeMaxTileBufferSize(uint64_t bytes) {
   uint32_t rows = std::min(engine_->BandRows(), RowsLeft());
   int64_t rowBytes = int64_t{engine_->Size().width} * channelCount_;
   if (wantsCoefficients_) {
-    const QUORDimension mcu = McuSize(engine_->Tables());
+    const QUORDimension mcu = engine_->McuSize();
     rows = RoundUp(rows, mcu.height);
     rowBytes = std::max<int64_t>(2 * RoundUp(engine_->Size().width, 32), decoded_.rowBytes) *
                channelCount_;
@@ -244,7 +237,7 @@ std::optional<uint32_t> JpegDecoder::GetMetaDataIntegerValue(QUORFormatType form
     case eQUORJpegValueFrameType:
       return engine_->Tables().frameType;
     case eQUORJpegValueSubsampled:
-      return McuSize(engine_->Tables()) != QUORDimension(kBlockSide, kBlockSide);
+      return engine_->McuSize() != QUORDimension(kBlockSide, kBlockSide);
     default:
       return std::nullopt;
   }

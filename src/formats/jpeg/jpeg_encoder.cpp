@@ -57,7 +57,7 @@ JpegEncoder::JpegEncoder(OutputStream& stream, const JpegEncodeOptions& options)
   GXJPEGEncodeOptions engineOptions;
   Check(GXJPEGEncoderGetOptions(engine, &engineOptions));
   engineOptions.useClipping = options.GetUseClipping();
-  FillWorkerFunctionTable(&engineOptions.scheduler, GXThreading::WorkerKind::kPool);
+  SetJpegWorkers(engineOptions, GXThreading::WorkerKind::kPool);
   Check(GXJPEGEncoderSetOptions(engine, &engineOptions));
 }
 

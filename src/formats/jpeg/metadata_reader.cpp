@@ -10,6 +10,8 @@ namespace QUOR::Impl {
 namespace {
 
 using namespace JpegSegment;
+using GXJPEG::Impl::ColorTransform;
+using GXJPEG::Impl::ParseColorTransform;
 
 // The bytes after a header of `size` bytes that begins with the identifier.
 std::optional<ByteView> After(ByteView segment, std::string_view identifier, size_t size) {
@@ -21,12 +23,6 @@ std::optional<ByteView> After(ByteView segment, std::string_view identifier, siz
 size_t ResourceNameBytes(ByteView bytes) {
   const size_t length = std::search_n(bytes.begin(), bytes.end(), 2, 0) - bytes.begin();
   return RoundUp(std::max<size_t>(length, 1), 2);
-}
-
-bool SaysUntransformed(ByteView segment) {
-  constexpr size_t kTransformOffset = 11;
-  return After(segment, kTransformIdentifier, kTransformOffset + 1) &&
-         segment[kTransformOffset] == 0;
 }
 
 double WholeDots(const uint8_t* fixedPoint) {
@@ -85,7 +81,7 @@ void JpegMetadataReader::ParseSavedMarker(uint8_t index, ByteView segment) {
   } else if (const auto blocks =
                  After(segment, kResourcesIdentifier, kResourcesIdentifier.size())) {
     ParseResources(*blocks);
-  } else if (index == kApp14 && SaysUntransformed(segment)) {
+  } else if (index == kApp14 && ParseColorTransform(segment) == ColorTransform::kNone) {
     metadata_.isUntransformed = true;
   }
 }

@@ -17,8 +17,6 @@ constexpr std::string_view kExifIdentifier = "Exif\0\0"sv;
 constexpr std::string_view kXmpIdentifier = "http://ns.adobe.com/xap/1.0/\0"sv;
 // Then the chunk's number, from 1, and the number of chunks.
 constexpr std::string_view kIccIdentifier = "ICC_PROFILE\0"sv;
-// Then three 16-bit fields and the transform, which is 0 for none.
-constexpr std::string_view kTransformIdentifier = "Vantu"sv;
 constexpr std::string_view kResourcesIdentifier = "Lumicraft 3.0\0"sv;
 
 // A resource block: the signature, a 16-bit id, a name, a 32-bit size and the data. Name and data

@@ -6,19 +6,12 @@
 namespace QUOR::Impl::Tiff {
 namespace {
 
-constexpr uint32_t kBlockSide = 8;
-
 // Every plane has a coefficient for each pixel of the frame, whether its component uses it or not.
 constexpr uint64_t kBytesPerPixel = sizeof(int16_t);
 
 uint16_t PhotometricFor(uint8_t componentCount) {
   if (componentCount == 1) return PHOTOMETRIC_MINISBLACK;
   return componentCount == 3 ? PHOTOMETRIC_YCBCR : PHOTOMETRIC_SEPARATED;
-}
-
-GXJPEGColorFormat ColorFormatFor(uint8_t componentCount) {
-  if (componentCount == 1) return eGXJPEGColorGrey;
-  return componentCount == 3 ? eGXJPEGColorRGB : eGXJPEGColorCMYK;
 }
 
 bool AppendToBytes(void* context, const uint8_t* data, uint32_t count, uint32_t*) {
@@ -31,9 +24,7 @@ bool AppendToBytes(void* context, const uint8_t* data, uint32_t count, uint32_t*
 JpegPage::JpegPage(const JpegTableBlock& block, const StrileGrid& grid) : grid_(grid) {
   InitializeJpegEngine();
   parameters_ = BuildJpegParameters(block);
-  const GXJPEGQuantizationInfo& frame = block.quantization;
-  mcu_ = {kBlockSide * std::ranges::max(std::span(frame.horizontalSampling, ComponentCount())),
-          kBlockSide * std::ranges::max(std::span(frame.verticalSampling, ComponentCount()))};
+  mcu_ = JpegMcuSize(block.quantization);
 
   const auto sideFits = [](uint32_t tile, uint32_t mcu) {
     return tile % mcu == 0 && tile <= UINT16_MAX;
@@ -126,14 +117,13 @@ void JpegPage::EncodeTile(const GXJPEGPlaneDescriptor& coefficients, Bytes& stre
   // It is the tiles that are coded side by side.
   GXJPEGEncodeOptions options;
   check(GXJPEGEncoderGetOptions(encoder, &options));
-  options.threadCount = 1;
-  GXThreading::FillWorkerFunctionTable(&options.scheduler, GXThreading::WorkerKind::kInline);
+  SetJpegWorkers(options, GXThreading::WorkerKind::kInline);
   check(GXJPEGEncoderSetOptions(encoder, &options));
 
   const GXJPEGImageDescription image = {.width = static_cast<uint16_t>(grid_.strile.width),
                                         .height = static_cast<uint16_t>(grid_.strile.height),
                                         .componentCount = ComponentCount(),
-                                        .colorFormat = ColorFormatFor(ComponentCount())};
+                                        .colorFormat = GXJPEGDefaultColorFormat(ComponentCount())};
   check(GXJPEGEncoderBeginEncode(encoder, &image));
   check(GXJPEGEncoderEncodeRows(encoder, {.rowCount = image.height, .rowLength = image.width},
                                 &coefficients));

@@ -6,6 +6,9 @@
 namespace QUOR::Impl::Tiff {
 namespace {
 
+using GXJPEG::Impl::kMarkerPrefix;
+using GXJPEG::Impl::Marker;
+
 constexpr uint8_t kMaxBaselineTables = 2;  // Of each class.
 
 // For luminance and for chrominance, with a code for every symbol. Cutting an image into tiles
@@ -47,8 +50,6 @@ constexpr GXJPEGHuffmanInfo kBuiltInAc = {
                  0x8A, 0x9A, 0xAA, 0xBA, 0xCA, 0xDA, 0xEA, 0xFA}},
     .firstSlotWithTable = {0, 1, 1, 1},
     .slotCount = 2};
-
-enum Marker : uint8_t { kDHT = 0xC4, kSOI = 0xD8, kEOI = 0xD9, kDQT = 0xDB };
 
 size_t SymbolCount(const GXJPEGHuffmanInfo& tables, uint8_t slot) {
   return std::accumulate(std::begin(tables.codeCounts[slot]), std::end(tables.codeCounts[slot]),
@@ -93,8 +94,8 @@ bool IsBaselineQuantization(const GXJPEGQuantizationInfo& info) {
 
 void AppendSegment(Bytes& stream, Marker marker, ByteView payload) {
   const size_t length = payload.size() + 2;
-  stream.insert(stream.end(),
-                {0xFF, marker, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)});
+  stream.insert(stream.end(), {kMarkerPrefix, marker, static_cast<uint8_t>(length >> 8),
+                               static_cast<uint8_t>(length)});
   stream.insert(stream.end(), payload.begin(), payload.end());
 }
 
@@ -138,10 +139,10 @@ Bytes BuildJpegTables(const GXJPEGEncodeParameters& parameters) {
   AppendHuffmanTables(huffman, parameters.dc, 0);
   AppendHuffmanTables(huffman, parameters.ac, 1);
 
-  Bytes stream = {0xFF, kSOI};
-  AppendSegment(stream, kDQT, quantization);
-  AppendSegment(stream, kDHT, huffman);
-  stream.insert(stream.end(), {0xFF, kEOI});
+  Bytes stream = {kMarkerPrefix, Marker::kSOI};
+  AppendSegment(stream, Marker::kDQT, quantization);
+  AppendSegment(stream, Marker::kDHT, huffman);
+  stream.insert(stream.end(), {kMarkerPrefix, Marker::kEOI});
   return stream;
 }
 

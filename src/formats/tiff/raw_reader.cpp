@@ -57,7 +57,6 @@ StrileDecoder::StrileDecoder(const InputFile& file, const TiffImageInfo& info, R
       reduction_(reduction),
       outputRowBytes_(info.layout.Resized(reduction.Apply(info.grid.image)).rowBytes) {
   if (info.IsJpeg()) {
-    InitializeJpegEngine();
     jpegTables_ = file.Blob(TIFFTAG_JPEGTABLES);
   } else {
     predictor_ = file.StoredField<uint16_t>(TIFFTAG_PREDICTOR, PREDICTOR_NONE);

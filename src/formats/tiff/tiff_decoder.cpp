@@ -93,7 +93,6 @@ ComponentInfo TiffDecoder::GetComponentInfo(uint32_t index) {
 
 bool TiffDecoder::GetDirectDecode(QUORFormatType) {
   if (!info_.IsJpeg()) return false;
-  InitializeJpegEngine();
   Bytes storage;
   return JpegStrile(file_.ReadRawStrile(0, storage), file_.Blob(TIFFTAG_JPEGTABLES), {})
       .CanDecodeDirect();

@@ -15,7 +15,6 @@ constexpr uint64_t kTileRowBytes = 4096;
 constexpr uint64_t kMinTileWidth = 32;
 constexpr uint64_t kStreamedSourceRowsPerRound = 128;
 constexpr uint64_t kMaxRowsPerRound = 1024;
-constexpr size_t kCacheLineBytes = 64;
 
 template <class Byte>
 TileSide<Byte> DescribeSide(const PixelLayout& layout, Byte* firstRow, Range columns) {
@@ -24,10 +23,6 @@ TileSide<Byte> DescribeSide(const PixelLayout& layout, Byte* firstRow, Range col
           .width = columns.Count(),
           .samplesPerPixel = layout.bitsPerPixel / layout.bitDepth,
           .order = layout.order.data()};
-}
-
-uint8_t* AlignToCacheLine(uint8_t* address) {
-  return address + -reinterpret_cast<uintptr_t>(address) % kCacheLineBytes;
 }
 
 }  // namespace
@@ -87,12 +82,12 @@ void SeparableResampler::RunRound(const Round& round) {
       round.rows.PieceCount(kTileRows) * CeilDivide(target_.size.width, tileWidth_);
   const size_t slots = threading_ == Threading::kPool ? GXThreading::ParallelSlots(tiles) : 1;
   const size_t slotBytes = kTileScratchAreas * kTileRows * scratchRowBytes_;
-  const size_t scratchBytes = slots * slotBytes + kCacheLineBytes;
-  if (scratch_.size() < scratchBytes) scratch_ = Buffer<uint8_t>(scratchBytes);
+  const size_t scratchBytes = slots * slotBytes;
+  if (scratch_.size() < scratchBytes) scratch_ = AlignedBuffer<uint8_t>(scratchBytes);
 
   const auto filterTile = UseAvx2() ? FilterTile<Avx2> : FilterTile<Sse2>;
   const auto run = [&](size_t index, size_t slot) {
-    filterTile(DescribeTile(round, index, AlignToCacheLine(scratch_.data()) + slot * slotBytes));
+    filterTile(DescribeTile(round, index, scratch_.data() + slot * slotBytes));
   };
   if (slots > 1) return GXThreading::ParallelFor("resamplerow", tiles, run);
   for (size_t index = 0; index < tiles; ++index) run(index, 0);

@@ -43,7 +43,7 @@ class SeparableResampler final : public Resampler {
   std::optional<WeightTable> columnWeights_;
   uint32_t tileWidth_ = 0;
   size_t scratchRowBytes_ = 0;
-  Buffer<uint8_t> scratch_;
+  AlignedBuffer<uint8_t> scratch_;
 };
 
 }  // namespace QUOR::Impl

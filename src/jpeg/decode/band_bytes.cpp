@@ -4,7 +4,7 @@
 
 #include "jpeg/exception.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 namespace {
 
 constexpr size_t kInitialCapacity = 4096;
@@ -24,7 +24,7 @@ bool JPEGBandByteBuffer::CollectBandBytes(JPEGStreamReader& stream, uint32_t fir
     if (code != 0) {
       if (endsScan && done + 1 == count) break;
       if (!code || !IsRestart(*code)) return false;
-      Require(code == kRST0 + (first + done++) % kRestartNumbers, eGXJPEGErrorBadMarkerSequence);
+      Require(code == RestartMarkerAfter(first + done++), eGXJPEGErrorBadMarkerSequence);
     }
     Append(stream.Take(2));
   }
@@ -41,4 +41,4 @@ void JPEGBandByteBuffer::Append(ByteView bytes) {
   size_ += bytes.size();
 }
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

@@ -2,7 +2,7 @@
 
 #include "jpeg/decode/stream_reader.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 
 // The entropy-coded data of one MCU row, markers included, copied out for a task to decode.
 class JPEGBandByteBuffer {
@@ -20,4 +20,4 @@ class JPEGBandByteBuffer {
   size_t size_ = 0;
 };
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

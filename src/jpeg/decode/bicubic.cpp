@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numeric>
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 namespace {
 
 constexpr int kWeightBits = 14;
@@ -78,4 +78,4 @@ void ResampleRow(const uint8_t* in, const BicubicWeights& weights, uint8_t* out,
   }
 }
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

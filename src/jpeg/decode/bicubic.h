@@ -4,7 +4,7 @@
 
 #include "jpeg/allocator.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 
 // The source samples that make one output sample.
 struct ResampleWeight {
@@ -34,4 +34,4 @@ void ResampleColumns(const uint8_t* first, size_t stride, const ResampleWeight& 
                      uint8_t* out, size_t width);
 void ResampleRow(const uint8_t* in, const BicubicWeights& weights, uint8_t* out, size_t step);
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

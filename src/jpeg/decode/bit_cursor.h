@@ -1,9 +1,9 @@
 #pragma once
 
 #include "base/byte_order.h"
-#include "jpeg/decode/huffman_table.h"
+#include "jpeg/decode/huffman_lookup.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 
 // A symbol, and the value that was coded after it.
 struct Token {
@@ -37,8 +37,8 @@ struct BitCursor {
 
   // The time of a scan is the chain from each lookup to the next. Refill comes after the lookup so
   // that it runs beside that chain, as the extraction of the value does.
-  [[gnu::always_inline]] Token ReadToken(const HuffmanTable& table) {
-    const HuffmanSymbol& found = table.lookup[bits >> (64 - HuffmanTable::kLookupBits)];
+  [[gnu::always_inline]] Token ReadToken(const HuffmanLookup& table) {
+    const HuffmanSymbol& found = table.lookup[bits >> (64 - HuffmanLookup::kLookupBits)];
     HuffmanSymbol symbol = {found.bitCount, found.run, found.valueMask};
     Refill();
     if (symbol.bitCount == 0) [[unlikely]] {
@@ -61,4 +61,4 @@ struct BitCursor {
   const uint8_t* next = nullptr;
 };
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

@@ -7,7 +7,7 @@
 #include "jpeg/decode/scan_state.h"
 #include "jpeg/exception.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 
 template <class Lanes>
 struct BlockKernels {
@@ -66,7 +66,7 @@ struct BlockKernels {
 
   static void DecodeAc(ScanState& state, McuRun run) {
     const McuBlock& block = state.plan.blocks[0];
-    const HuffmanTable& table = *block.acTable;
+    const HuffmanLookup& table = *block.acTable;
     const Scan scan = state.plan.scan;
     BitCursor in = state.reader.Cursor();
     const size_t end = block.offset + run.end;
@@ -97,7 +97,7 @@ struct BlockKernels {
   // coefficients are visited one by one on the way.
   static void RefineAc(ScanState& state, McuRun run) {
     const McuBlock& block = state.plan.blocks[0];
-    const HuffmanTable& table = *block.acTable;
+    const HuffmanLookup& table = *block.acTable;
     const Scan& scan = state.plan.scan;
     const uint64_t band = (~uint64_t{0} << scan.ss) & (~uint64_t{0} >> (63 - scan.se));
     const int step = 1 << scan.al;
@@ -143,7 +143,7 @@ struct BlockKernels {
   }
 
   // False if a bad code ended the block.
-  QUOR_LANE_OP bool ReadAcValues(BitCursor& in, const HuffmanTable& table, int16_t* values) {
+  QUOR_LANE_OP bool ReadAcValues(BitCursor& in, const HuffmanLookup& table, int16_t* values) {
     for (size_t k = 1; k < kBlockSize; ++k) {
       const Token token = in.ReadToken(table);
       if ((token.symbol.run | token.symbol.valueMask) == 0) return !token.IsBadCode();
@@ -195,4 +195,4 @@ struct BlockKernels {
   }
 };
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

@@ -5,7 +5,7 @@
 
 #include "jpeg/exception.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 namespace {
 
 // Allocators keep freed blocks of up to 32 MB for the next image. A larger one comes fresh from the
@@ -71,4 +71,4 @@ void CoefficientStore::Clear(uint32_t mcuRow) {
   if (!nonzero_.empty()) std::fill_n(NonzeroMasks(mcuRow), blocksPerRow_, 0);
 }
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "jpeg/decode/aligned_array.h"
+#include "jpeg/allocator.h"
 #include "jpeg/decode/frame.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 
 // The coefficients of a whole frame, which several scans build up. Each MCU row must be cleared
 // before the first scan.
@@ -38,4 +38,4 @@ class CoefficientStore {
   Array<uint64_t> nonzero_;
 };
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

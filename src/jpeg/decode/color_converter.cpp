@@ -4,7 +4,7 @@
 
 #include "jpeg/exception.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 namespace {
 
 constexpr size_t kVectorGroup = 16;
@@ -68,11 +68,6 @@ void ForEachRemainder(size_t count, size_t runWidth, Scalar scalar) {
 }
 
 }  // namespace
-
-GXJPEGColorFormat DefaultColorFormat(uint32_t componentCount) {
-  if (componentCount == 1) return eGXJPEGColorGrey;
-  return componentCount == 4 ? eGXJPEGColorCMYK : eGXJPEGColorRGB;
-}
 
 uint32_t CountChannels(GXJPEGColorFormat format, uint32_t componentCount) {
   const auto countIf = [](bool isPossible, uint32_t count) {
@@ -172,4 +167,4 @@ void ColorConverter::ConvertGrey(const Sample* in, uint8_t* out, size_t count) c
   });
 }
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

@@ -4,7 +4,7 @@
 
 #include "jpeg/decode/kernels.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 
 using SampleRows = std::array<const Sample*, kMaxComponents>;
 using ChannelRows = std::array<uint8_t*, kMaxComponents>;
@@ -19,7 +19,6 @@ struct VectorRules {
   size_t runWidth = SIZE_MAX;
 };
 
-GXJPEGColorFormat DefaultColorFormat(uint32_t componentCount);
 // Throws eGXJPEGErrorInvalidArgument if so many components cannot give the format.
 uint32_t CountChannels(GXJPEGColorFormat format, uint32_t componentCount);
 
@@ -45,7 +44,7 @@ class ColorConverter {
                     bool hasVectorRule) const;
   void ConvertGrey(const Sample* in, uint8_t* out, size_t count) const;
 
-  const Kernels& kernels_ = GetKernels();
+  const Kernels& kernels_ = SelectKernels();
   VectorRules rules_;
   uint32_t channelCount_;
   uint32_t inputCount_;
@@ -53,4 +52,4 @@ class ColorConverter {
   bool addsOpaqueChannel_;
 };
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

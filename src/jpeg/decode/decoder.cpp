@@ -6,7 +6,7 @@
 #include "jpeg/exception.h"
 #include "platform/processor.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 namespace {
 
 // What the mode alone makes of a block's side.
@@ -55,7 +55,7 @@ void JPEGDecoder::SetOutputColorFormat(GXJPEGColorFormat format) {
       format <= eGXJPEGColorGrey || (format >= eGXJPEGColorCMYK && format <= eGXJPEGColorNative),
       eGXJPEGErrorInvalidArgument);
   const uint32_t componentCount = source_.parser.Current().frame.componentCount;
-  format_ = format == eGXJPEGColorAutomatic ? DefaultColorFormat(componentCount) : format;
+  format_ = format == eGXJPEGColorAutomatic ? GXJPEGDefaultColorFormat(componentCount) : format;
 }
 
 void JPEGDecoder::SetOutputOption(GXJPEGUpsamplingFilter filter) {
@@ -73,7 +73,7 @@ const Frame& JPEGDecoder::GetFrame() {
     if (format_ != eGXJPEGColorNative) {
       // Two components have no format of their own.
       format_ = frame.componentCount == 2 ? eGXJPEGColorAutomatic
-                                          : DefaultColorFormat(frame.componentCount);
+                                          : GXJPEGDefaultColorFormat(frame.componentCount);
     }
     Require(mode_ != eGXJPEGDecodeRefused, eGXJPEGErrorUnsupportedMode);
     Require(!IsReduced(mode_) || HasDirectLayout(), eGXJPEGErrorUnsupportedLayout);
@@ -199,4 +199,4 @@ void JPEGDecoder::CheckRequest(const OutputRequest& request) {
   RequirePlanes(request.planes, CountChannels(request.format, frame.componentCount));
 }
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

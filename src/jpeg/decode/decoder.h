@@ -3,7 +3,7 @@
 #include "jpeg/decode/drivers.h"
 #include "jpeg/exception.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 
 struct DecoderSettings {
   GXJPEGDecodeParameters parameters;
@@ -84,4 +84,4 @@ class JPEGDecoder : public JPEGAllocator {
   std::unique_ptr<Driver> driver_;
 };
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

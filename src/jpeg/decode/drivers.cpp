@@ -7,7 +7,7 @@
 #include "jpeg/decode/pipeline.h"
 #include "jpeg/decode/scan_decoder.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 namespace {
 
 constexpr const char* kHuffmanTask = "JpegDecHuff";
@@ -207,4 +207,4 @@ std::unique_ptr<Driver> CreateDriver(ImageSource& source, const GXJPEGDecodeOpti
   return std::make_unique<SerialHuffmanDriver>(source, options);
 }
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

@@ -7,7 +7,7 @@
 #include "jpeg/decode/marker_parser.h"
 #include "jpeg/decode/row_writer.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 
 // The stream of one image, and what has been read from it.
 struct ImageSource {
@@ -36,4 +36,4 @@ class Driver : public JPEGAllocator {
 // is decoded whole, scan by scan, and then delivered as one band. No large allocation is made here.
 std::unique_ptr<Driver> CreateDriver(ImageSource& source, const GXJPEGDecodeOptions& options);
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

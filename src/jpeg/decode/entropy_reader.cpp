@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 
 void EntropyReader::BeginInterval() {
   end_ = buffer_;
@@ -59,4 +59,4 @@ std::optional<uint32_t> EntropyReader::ReadRestartMarker() {
   return *marker - kRST0;
 }
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

@@ -3,7 +3,7 @@
 #include "jpeg/decode/bit_cursor.h"
 #include "jpeg/decode/stream_reader.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 
 // Feeds a BitCursor with the entropy-coded data up to the next marker, and with zeros after it. The
 // stuffing is removed a stretch at a time, and the marker stays in the stream.
@@ -53,4 +53,4 @@ class EntropyReader {
   uint8_t buffer_[kCapacity + sizeof(uint64_t) + kBlockReach];
 };
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

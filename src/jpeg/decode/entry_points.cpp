@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include "jpeg/decode/scaled_decoder.h"
 #include "jpeg/gxjpeg.h"
 
@@ -10,18 +8,6 @@ struct GXJPEGDecoder : JPEGAllocator {
 };
 
 namespace {
-
-void RequireArguments(std::initializer_list<const void*> pointers) {
-  Require(std::ranges::count(pointers, nullptr) == 0, eGXJPEGErrorInvalidArgument);
-}
-
-template <class Body>
-GXJPEGError Call(std::initializer_list<const void*> required, const Body& body) {
-  return Guard(eGXJPEGErrorUnexpected, [&] {
-    RequireArguments(required);
-    body();
-  });
-}
 
 GXJPEGDecodeMode ModeOfPair(uint16_t h, uint16_t v) {
   if (h == 3 && v == 4) return eGXJPEGDecodeThreeQuarters;
@@ -61,8 +47,7 @@ GXJPEGError GXJPEGDecoderCreate(const GXJPEGInputCallbacks* input,
                                 const GXJPEGDecodeParameters* parameters, uint8_t tolerateWarnings,
                                 const GXJPEGWarningCallback* warnings, GXJPEGDecoder** decoder,
                                 GXJPEGDecodeMode mode) {
-  return Guard(eGXJPEGErrorInsufficientMemory, [&] {
-    RequireArguments({input, parameters, decoder});
+  return CallAllocating({input, parameters, decoder}, [&] {
     *decoder = Create(JPEGStreamReader(*input), {*parameters, !tolerateWarnings, warnings, mode});
   });
 }
@@ -81,8 +66,7 @@ GXJPEGError GXJPEGDecoderCreateFromMemoryReduced(const GXJPEGMemoryBuffer* input
                                                  uint8_t tolerateWarnings,
                                                  const GXJPEGWarningCallback* warnings,
                                                  GXJPEGDecoder** decoder, uint16_t h, uint16_t v) {
-  return Guard(eGXJPEGErrorInsufficientMemory, [&] {
-    RequireArguments({input, parameters, decoder});
+  return CallAllocating({input, parameters, decoder}, [&] {
     const GXJPEGDecodeMode mode = ModeOfPair(h, v);
     Require(mode == eGXJPEGDecodePixels || !NeedsResampling(*parameters),
             eGXJPEGErrorInvalidArgument);
@@ -135,8 +119,7 @@ GXJPEGError GXJPEGDecoderDecodeToBuffer(GXJPEGDecoder* decoder, GXJPEGColorForma
 GXJPEGError GXJPEGDecoderDecodeToReducedBuffer(GXJPEGDecoder* decoder, GXJPEGColorFormat format,
                                                const GXJPEGPlaneDescriptor* planes, uint16_t h,
                                                uint16_t v) {
-  return Guard(eGXJPEGErrorInsufficientMemory, [&] {
-    RequireArguments({decoder, planes});
+  return CallAllocating({decoder, planes}, [&] {
     const GXJPEGDecodeMode reduction = ModeOfPair(h, v);
     Require(reduction != eGXJPEGDecodeEighth, eGXJPEGErrorInvalidArgument);
     decoder->object->Decode(format, *planes, reduction);

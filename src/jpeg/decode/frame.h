@@ -7,14 +7,13 @@
 #include <optional>
 #include <span>
 
+#include "jpeg/huffman.h"
 #include "jpeg/records.h"
 #include "jpeg/syntax.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 
-constexpr int kTableCount = 4;
 constexpr int kMaxSampling = 4;
-constexpr int kMaxCodeLength = 16;
 constexpr int kMaxValueBits = 15;
 // The only one whose pixels are decoded.
 constexpr int kPixelPrecision = 8;
@@ -72,24 +71,15 @@ struct Scan {
 
 using QuantTable = std::array<uint16_t, kBlockSize>;  // In zigzag order.
 
-// As the segment gives it. A table that was never defined has no codes.
-struct HuffmanDefinition {
-  std::array<uint8_t, kMaxCodeLength> counts = {};
-  std::array<uint8_t, 256> symbols = {};
-};
-
 // What may change from scan to scan.
 struct Tables {
-  std::array<std::optional<QuantTable>, kTableCount> quant;
-  std::array<HuffmanDefinition, kTableCount> dc;
-  std::array<HuffmanDefinition, kTableCount> ac;
+  std::array<std::optional<QuantTable>, kTablesPerClass> quant;
+  std::array<HuffmanTable, kTablesPerClass> dc;
+  std::array<HuffmanTable, kTablesPerClass> ac;
   bool hasHuffman = false;
   int valueBits = 0;  // The most that any Huffman symbol has asked for.
   uint32_t restartInterval = 0;
 };
-
-// What the APP14 segment says of the components.
-enum class ColorTransform { kUnknown, kNone, kYCbCr };
 
 struct Header {
   Frame frame;
@@ -101,4 +91,4 @@ struct Header {
   std::array<std::optional<QuantTable>, kMaxComponents> quantizers;
 };
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

@@ -6,7 +6,7 @@
 
 #include "jpeg/decode/kernels.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 namespace {
 
 // The fast transform leaves frequency (u, v) scaled by a(u) a(v), where a(0) is 1 and a(k) is
@@ -126,8 +126,8 @@ InverseDct SelectIDCT(uint32_t side, bool alternate) {
     case 6:
       return ReducedIdct<6>;
     default:
-      return alternate ? GetKernels().alternateIdct : GetKernels().idct;
+      return alternate ? SelectKernels().alternateIdct : SelectKernels().idct;
   }
 }
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

@@ -6,7 +6,7 @@
 
 #include "jpeg/decode/frame.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 
 // In eighths of a level and centred on zero: s stands for s / 8 + 128.
 using Sample = int16_t;
@@ -32,4 +32,4 @@ using InverseDct = void (*)(const Block* blocks, size_t count, const Quantizer& 
 // `side` is what a block becomes: 8, 6, 4, 2 or 1 samples. Only 8 has an alternate form.
 InverseDct SelectIDCT(uint32_t side, bool alternate);
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

@@ -6,7 +6,7 @@
 #include "base/lanes.h"
 #include "jpeg/decode/idct.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 
 template <class Lanes>
 struct IdctKernels {
@@ -178,4 +178,4 @@ struct IdctKernels {
   }
 };
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

@@ -1,10 +1,10 @@
-#include "jpeg/decode/kernel_table.h"
+#include "jpeg/decode/make_kernels.h"
 #include "platform/processor.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 
-const Kernels& GetKernels() {
-  return QUOR::Impl::UseAvx2() ? kAvx2Kernels : kKernelsFor<QUOR::Impl::Sse2>;
-}
+constinit const Kernels kSse2Kernels = MakeKernels<QUOR::Impl::Sse2>();
 
-}  // namespace GXJPEG::Impl
+const Kernels& SelectKernels() { return QUOR::Impl::UseAvx2() ? kAvx2Kernels : kSse2Kernels; }
+
+}  // namespace GXJPEG::Impl::inline Decoding

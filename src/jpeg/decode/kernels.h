@@ -5,7 +5,7 @@
 #include "jpeg/decode/idct.h"
 #include "jpeg/decode/scan_state.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 
 // The entries that a kernel may read or write beyond the end of one of our own rows.
 constexpr size_t kRowPadding = 32;
@@ -27,9 +27,10 @@ struct Kernels {
   void (*interleaveFour)(const uint8_t* const* in, uint8_t* out, size_t count);
 };
 
+extern const Kernels kSse2Kernels;
 extern const Kernels kAvx2Kernels;
 
 // Those that suit this processor.
-const Kernels& GetKernels();
+const Kernels& SelectKernels();
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

@@ -1,7 +1,7 @@
-#include "jpeg/decode/kernel_table.h"
+#include "jpeg/decode/make_kernels.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 
-constinit const Kernels kAvx2Kernels = kKernelsFor<QUOR::Impl::Avx2>;
+constinit const Kernels kAvx2Kernels = MakeKernels<QUOR::Impl::Avx2>();
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

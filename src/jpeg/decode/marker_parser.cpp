@@ -6,7 +6,7 @@
 #include "jpeg/decode/segments.h"
 #include "jpeg/exception.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 namespace {
 
 using QUOR::Impl::LoadBE;
@@ -131,4 +131,4 @@ void MarkerParser::HandleApplicationSegment(uint8_t marker, ByteView segment) {
   callbacks_.deliver(callbacks_.context, index, count, request.buffer, true);
 }
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

@@ -4,7 +4,7 @@
 #include "jpeg/decode/stream_reader.h"
 #include "jpeg/decode/warnings.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 
 // Walks a stream from scan to scan, and keeps what the segments on the way say.
 class MarkerParser {
@@ -39,4 +39,4 @@ class MarkerParser {
   uint32_t scanCount_ = 0;
 };
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 
 Pipeline::Pipeline(const GXJPEGTaskScheduler& scheduler, const char* taskName, uint32_t laneCount,
                    uint32_t slotCount)
@@ -70,4 +70,4 @@ void Pipeline::RunUnlocked(Lock& lock, uint32_t item, const Stage& stage) {
   }
 }
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

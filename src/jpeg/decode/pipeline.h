@@ -6,7 +6,7 @@
 
 #include "jpeg/task_group.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 
 // Takes numbered items through two stages. The calling thread produces them in order, each into a
 // free slot; tasks consume them behind it, each in a lane that no other running task has. The
@@ -100,4 +100,4 @@ class Pipeline {
   GXJPEGError status_ = eGXJPEGErrorNone;
 };
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

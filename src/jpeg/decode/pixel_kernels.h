@@ -8,7 +8,7 @@
 #include "base/lanes.h"
 #include "jpeg/decode/idct.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 
 template <class Lanes>
 struct PixelKernels {
@@ -138,4 +138,4 @@ struct PixelKernels {
   }
 };
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

@@ -5,7 +5,7 @@
 
 #include "jpeg/exception.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 
 void RequirePlanes(const GXJPEGPlaneDescriptor& planes, uint32_t count) {
   Require(
@@ -22,7 +22,8 @@ PixelSink::PixelSink(const GXJPEGPlaneDescriptor& planes, uint32_t channelCount)
   for (uint32_t i = 1; i < channelCount; ++i) {
     if (address(order[i]) != address(order[0]) + i) return;
   }
-  interleave_ = channelCount == 3 ? GetKernels().interleaveThree : GetKernels().interleaveFour;
+  interleave_ =
+      channelCount == 3 ? SelectKernels().interleaveThree : SelectKernels().interleaveFour;
 }
 
 void PixelSink::Store(const ChannelRows& channels, size_t x, size_t y, size_t count) const {
@@ -45,4 +46,4 @@ void PixelSink::Store(const ChannelRows& channels, size_t x, size_t y, size_t co
   }
 }
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

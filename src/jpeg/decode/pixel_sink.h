@@ -2,7 +2,7 @@
 
 #include "jpeg/decode/color_converter.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 
 // Throws eGXJPEGErrorInvalidArgument unless the descriptor has so many planes.
 void RequirePlanes(const GXJPEGPlaneDescriptor& planes, uint32_t count);
@@ -22,4 +22,4 @@ class PixelSink {
   std::array<uint8_t, kMaxComponents> channelAt_ = {0, 1, 2, 3};
 };
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

@@ -5,7 +5,7 @@
 
 #include "jpeg/decode/upsample.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 namespace {
 
 using QUOR::Impl::RoundUp;
@@ -70,13 +70,11 @@ RowWriter::RowWriter(const Header& header, const GXJPEGDecodeOptions& options,
 
 void RowWriter::Write(const Block* blocks, uint32_t mcuRow, RowScratch& scratch) const {
   if (request_.wantsCoefficients) return CopyCoefficients(blocks, mcuRow);
-  if (scratch.capacity < scratchSamples_) {
-    scratch = {scratchSamples_, AlignedArray<Sample>(scratchSamples_)};
-  }
+  if (scratch.size() < scratchSamples_) scratch = RowScratch(scratchSamples_);
   for (uint32_t mcu = 0; mcu < frame_.mcusAcross; mcu += tileMcus_) {
     const uint32_t count = std::min(tileMcus_, frame_.mcusAcross - mcu);
-    TransformTile(blocks, mcu, count, scratch.samples.data());
-    ConvertTile(mcuRow, mcu, count, scratch.samples.data());
+    TransformTile(blocks, mcu, count, scratch.data());
+    ConvertTile(mcuRow, mcu, count, scratch.data());
   }
 }
 
@@ -146,4 +144,4 @@ void RowWriter::ConvertTile(uint32_t mcuRow, uint32_t firstMcu, uint32_t mcuCoun
   }
 }
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

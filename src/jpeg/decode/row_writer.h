@@ -2,12 +2,10 @@
 
 // The output stage: from the coefficients of an MCU row to the caller's planes.
 
-#include <optional>
-
-#include "jpeg/decode/aligned_array.h"
+#include "jpeg/allocator.h"
 #include "jpeg/decode/pixel_sink.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 
 // What one call is to deliver, and where.
 struct OutputRequest {
@@ -27,10 +25,7 @@ constexpr uint32_t ScaleSide(uint32_t pixels, uint32_t blocks, uint32_t blockSid
 }
 
 // The memory in which one thread writes its rows. It takes what it needs when first used.
-struct RowScratch {
-  size_t capacity = 0;
-  AlignedArray<Sample> samples;
-};
+using RowScratch = AlignedArray<Sample>;
 
 class RowWriter {
  public:
@@ -68,4 +63,4 @@ class RowWriter {
   size_t scratchSamples_;
 };
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

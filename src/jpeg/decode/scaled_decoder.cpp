@@ -5,7 +5,7 @@
 
 #include "jpeg/decode/pipeline.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 namespace {
 
 using QUOR::Impl::RoundUp;
@@ -79,7 +79,7 @@ void JPEGScaledDecoder::FetchResampleRows(uint32_t firstRow, uint32_t endRow) {
                keptBytes);
   plan.firstRow = firstRow;
 
-  OutputRequest request = {.format = DefaultColorFormat(frame.componentCount),
+  OutputRequest request = {.format = GXJPEGDefaultColorFormat(frame.componentCount),
                            .planes = {.columnStride = 1,
                                       .rowStride = static_cast<int64_t>(plan.stride),
                                       .planeCount = static_cast<uint8_t>(frame.componentCount)}};
@@ -112,4 +112,4 @@ void JPEGScaledDecoder::ResampleBand(const GXJPEGPlaneDescriptor& planes, uint32
   deliveredRows_ += rowCount;
 }
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

@@ -3,7 +3,7 @@
 #include "jpeg/decode/bicubic.h"
 #include "jpeg/decode/decoder.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 
 // Decodes the frame at full size into a window of planar rows, and resamples those.
 class JPEGScaledDecoder final : public JPEGDecoder {
@@ -38,4 +38,4 @@ class JPEGScaledDecoder final : public JPEGDecoder {
   uint32_t deliveredRows_ = 0;
 };
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

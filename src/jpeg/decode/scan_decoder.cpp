@@ -5,11 +5,11 @@
 #include "jpeg/decode/kernels.h"
 #include "jpeg/exception.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 namespace {
 
 BlockDecoder SelectProgressiveDecoder(const Scan& scan) {
-  const Kernels& kernels = GetKernels();
+  const Kernels& kernels = SelectKernels();
   if (scan.ss == 0) return scan.ah == 0 ? kernels.decodeDc : kernels.refineDc;
   return scan.ah == 0 ? kernels.decodeAc : kernels.refineAc;
 }
@@ -39,7 +39,7 @@ void SequentialScanDecoder::DecodeLine(Block* mcuRow) {
     // The last line's first MCU goes alone, to tell whether the data reaches that line.
     run.end = run.first + std::min(isLastLine && run.first == 0 ? 1 : left, state_.mcusToRestart);
     state_.mcusToRestart -= run.end - run.first;
-    GetKernels().decodeSequential(state_, run);
+    SelectKernels().decodeSequential(state_, run);
     if (state_.HasRunDry()) break;
   }
   if (run.first == plan.mcusPerLine) return;
@@ -103,4 +103,4 @@ void DecodeProgressive(const Header& header, JPEGStreamReader& stream, Warnings&
   }
 }
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

@@ -5,7 +5,7 @@
 #include "jpeg/decode/coefficient_store.h"
 #include "jpeg/decode/scan_state.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 
 class SequentialScanDecoder {
  public:
@@ -32,4 +32,4 @@ void DecodeSequential(const Header& header, JPEGStreamReader& stream, Warnings& 
 void DecodeProgressive(const Header& header, JPEGStreamReader& stream, Warnings& warnings,
                        CoefficientStore& store);
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 
 using QUOR::Impl::CeilDivide;
 
@@ -11,16 +11,16 @@ ScanPlan::ScanPlan(const Header& header)
       restartInterval(header.tables.restartInterval),
       mcusPerLine(header.frame.mcusAcross),
       lineCount(header.frame.mcusDown),
-      tables_(2 * kTableCount) {
+      tables_(2 * kTablesPerClass) {
   const Frame& frame = header.frame;
   const bool isAcScan = frame.IsProgressive() && scan.ss > 0;
   if (isAcScan) scan.componentCount = 1;
 
   // A refinement has one bit after each code that brings a new coefficient: its sign.
   const int acValueBits = isAcScan && scan.ah > 0 ? 1 : kMaxValueBits;
-  HuffmanTable* const dc = &tables_[0];
-  HuffmanTable* const ac = &tables_[kTableCount];
-  for (uint8_t number = 0; number < kTableCount; ++number) {
+  HuffmanLookup* const dc = &tables_[0];
+  HuffmanLookup* const ac = &tables_[kTablesPerClass];
+  for (uint8_t number = 0; number < kTablesPerClass; ++number) {
     const auto isSelected = [&](auto selector) {
       return std::ranges::count(scan.Components(), number, selector) > 0;
     };
@@ -53,4 +53,4 @@ ScanPlan::ScanPlan(const Header& header)
   }
 }
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

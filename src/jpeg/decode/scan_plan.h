@@ -1,14 +1,14 @@
 #pragma once
 
 #include "jpeg/allocator.h"
-#include "jpeg/decode/huffman_table.h"
+#include "jpeg/decode/huffman_lookup.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 
 // One of the blocks that every MCU of a scan has.
 struct McuBlock {
-  const HuffmanTable* dcTable;
-  const HuffmanTable* acTable;
+  const HuffmanLookup* dcTable;
+  const HuffmanLookup* acTable;
   uint32_t offset;  // Of the first MCU's block, from the start of the line.
   uint16_t step;    // From one MCU's block to the next's.
   uint16_t component;
@@ -35,7 +35,7 @@ struct ScanPlan {
   McuBlock blocks[kMaxComponents * kMaxSampling * kMaxSampling];
 
  private:
-  Array<HuffmanTable> tables_;
+  Array<HuffmanLookup> tables_;
 };
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

@@ -4,7 +4,7 @@
 
 #include "jpeg/exception.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 
 void ScanState::BeginInterval() {
   mcusToRestart = plan.restartInterval != 0 ? plan.restartInterval : UINT32_MAX;
@@ -26,4 +26,4 @@ bool ScanState::HasRunDry() const {
   return reader.HasOverrun() && !(plan.restartInterval != 0 && reader.EndsAtRestart());
 }
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

@@ -4,7 +4,7 @@
 #include "jpeg/decode/scan_plan.h"
 #include "jpeg/decode/warnings.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 
 // What the block decoders carry from one run of MCUs to the next.
 struct ScanState {
@@ -41,4 +41,4 @@ struct McuRun {
 
 using BlockDecoder = void (*)(ScanState& state, McuRun run);
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

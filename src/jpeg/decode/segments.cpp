@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <bitset>
-#include <numeric>
 
-#include "base/byte_reader.h"
+#include "base/byte_order.h"
 #include "jpeg/exception.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 namespace {
 
 using QUOR::Impl::CeilDivide;
@@ -46,7 +45,7 @@ Component ReadComponent(SegmentReader& in) {
   const uint8_t id = in.U8();
   const auto [h, v] = in.Split();
   const uint8_t table = in.U8();
-  Require(h >= 1 && h <= kMaxSampling && v >= 1 && v <= kMaxSampling && table < kTableCount,
+  Require(h >= 1 && h <= kMaxSampling && v >= 1 && v <= kMaxSampling && table < kTablesPerClass,
           eGXJPEGErrorBadFrameHeader);
   return {.id = id, .h = h, .v = v, .quantTable = table};
 }
@@ -93,14 +92,14 @@ GXJPEGQuantizationInfo DescribeQuantization(const Frame& frame, const Tables& ta
   return info;
 }
 
-GXJPEGHuffmanInfo DescribeHuffman(const Scan& scan, std::span<const HuffmanDefinition> tables,
+GXJPEGHuffmanInfo DescribeHuffman(const Scan& scan, std::span<const HuffmanTable> tables,
                                   uint8_t ScanComponent::*selector) {
   GXJPEGHuffmanInfo info = {};
   const auto components = scan.Components();
   info.slotCount = static_cast<uint8_t>(components.size());
   for (size_t slot = 0; slot < components.size(); ++slot) {
     const uint8_t table = components[slot].*selector;
-    std::ranges::copy(tables[table].counts, info.codeCounts[slot]);
+    std::ranges::copy(tables[table].codeCounts, info.codeCounts[slot]);
     std::ranges::copy(tables[table].symbols, info.symbols[slot]);
     info.firstSlotWithTable[slot] =
         static_cast<uint8_t>(std::ranges::find(components, table, selector) - components.begin());
@@ -145,7 +144,7 @@ Scan ParseScanHeader(ByteView segment, const Frame& frame, const Tables& tables)
     Require(tables.quant[frame.components[index].quantTable].has_value(),
             eGXJPEGErrorBadQuantTableId);
     const auto [dcTable, acTable] = in.Split();
-    Require(dcTable < kTableCount && acTable < kTableCount, eGXJPEGErrorBadScanHeader);
+    Require(dcTable < kTablesPerClass && acTable < kTablesPerClass, eGXJPEGErrorBadScanHeader);
     scan.components[i] = {index, dcTable, acTable};
   }
   scan.ss = in.U8();
@@ -162,7 +161,7 @@ void ParseQuantizationTables(ByteView segment, Tables& tables) {
   SegmentReader in(segment, eGXJPEGErrorBadQuantTableLength);
   do {
     const auto [precision, number] = in.Split();
-    Require(number < kTableCount, eGXJPEGErrorBadQuantTableId);
+    Require(number < kTablesPerClass, eGXJPEGErrorBadQuantTableId);
     Require(precision <= 1, eGXJPEGErrorBadQuantPrecision);
     for (uint16_t& value : tables.quant[number].emplace()) value = precision ? in.U16() : in.U8();
   } while (in.Remaining() > 0);
@@ -172,25 +171,17 @@ void ParseHuffmanTables(ByteView segment, Tables& tables) {
   SegmentReader in(segment, eGXJPEGErrorBadHuffmanTable);
   while (in.Remaining() > 0) {
     const auto [isAc, number] = in.Split();
-    Require(isAc <= 1 && number < kTableCount, eGXJPEGErrorBadHuffmanTable);
-    HuffmanDefinition table;
-    std::ranges::copy(in.Take(kMaxCodeLength), table.counts.begin());
-    const size_t total = std::accumulate(table.counts.begin(), table.counts.end(), size_t{0});
-    Require(total <= table.symbols.size(), eGXJPEGErrorBadHuffmanTable);
-    std::ranges::copy(in.Take(total), table.symbols.begin());
-    for (const uint8_t symbol : table.symbols)
+    Require(isAc <= 1 && number < kTablesPerClass, eGXJPEGErrorBadHuffmanTable);
+    HuffmanTable table;
+    std::ranges::copy(in.Take(kMaxCodeLength), table.codeCounts.begin());
+    Require(table.CodeCount() <= kSymbolCount, eGXJPEGErrorBadHuffmanTable);
+    std::ranges::copy(in.Take(table.CodeCount()), table.symbols.begin());
+    for (const uint8_t symbol : table.Symbols()) {
       tables.valueBits = std::max(tables.valueBits, symbol & 15);
+    }
     (isAc ? tables.ac : tables.dc)[number] = table;
     tables.hasHuffman = true;
   }
-}
-
-ColorTransform ParseColorTransform(ByteView segment) {
-  constexpr size_t kTransformOffset = 11;
-  if (segment.size() <= kTransformOffset || !QUOR::Impl::StartsWith(segment, "Vantu")) {
-    return ColorTransform::kUnknown;
-  }
-  return segment[kTransformOffset] == 0 ? ColorTransform::kNone : ColorTransform::kYCbCr;
 }
 
 GXJPEGTableInfo DescribeTables(const Header& header) {
@@ -200,4 +191,4 @@ GXJPEGTableInfo DescribeTables(const Header& header) {
           .frameType = header.frame.type};
 }
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

@@ -6,16 +6,14 @@
 #include "jpeg/decode/frame.h"
 #include "jpeg/decode/stream_reader.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 
 Frame ParseFrameHeader(ByteView segment, GXJPEGFrameType type);
 Scan ParseScanHeader(ByteView segment, const Frame& frame, const Tables& tables);
 void ParseQuantizationTables(ByteView segment, Tables& tables);
 void ParseHuffmanTables(ByteView segment, Tables& tables);
-// An APP14 segment with another identifier says nothing.
-ColorTransform ParseColorTransform(ByteView segment);
 
 // The tables as they stand, in the form that hosts get.
 GXJPEGTableInfo DescribeTables(const Header& header);
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 namespace {
 
 constexpr size_t kWindowBytes = 1 << 16;  // Holds the longest segment.
@@ -60,4 +60,4 @@ std::optional<uint8_t> JPEGStreamReader::NextMarker() {
   return marker;
 }
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

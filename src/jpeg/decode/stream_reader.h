@@ -6,14 +6,9 @@
 #include "jpeg/decode/records.h"
 #include "jpeg/syntax.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 
 using QUOR::Impl::ByteView;
-
-constexpr uint8_t kMarkerPrefix = 0xFF;
-constexpr uint32_t kRestartNumbers = 8;
-
-constexpr bool IsRestart(uint8_t marker) { return marker >= kRST0 && marker <= kRST7; }
 
 // A window on the stream: all of it if it is in memory, otherwise what the callbacks last gave.
 class JPEGStreamReader {
@@ -47,4 +42,4 @@ class JPEGStreamReader {
   ByteView available_;
 };
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

@@ -4,7 +4,7 @@
 
 #include "jpeg/decode/kernels.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 namespace {
 
 // The steeper of the two differences, but at most twice the gentler, and 0 at an extremum: so the
@@ -40,10 +40,10 @@ void UpsampleRow(const Sample* in, Sample* out, size_t count, uint32_t factor,
   if (factor != 2) {
     for (size_t x = 0; x < count; ++x) out = std::fill_n(out, factor, in[x]);
   } else if (filter == eGXJPEGUpsampleReplicate) {
-    GetKernels().repeatTwice(in, out, count);
+    SelectKernels().repeatTwice(in, out, count);
   } else {
     Interpolate(in, out, count, filter);
   }
 }
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

@@ -4,7 +4,7 @@
 
 #include "jpeg/decode/records.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 
 // Decides whether decoding goes on past damage. Any thread may ask.
 class Warnings {
@@ -25,4 +25,4 @@ class Warnings {
   std::mutex mutex_;
 };
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding

@@ -4,9 +4,9 @@
 #include "jpeg/exception.h"
 #include "jpeg/gxjpeg.h"
 
-using GXJPEG::Impl::Guard;
+using namespace GXJPEG::Impl;
 
-struct GXJPEGEncoder final : GXJPEG::Impl::JPEGEncoder {
+struct GXJPEGEncoder final : JPEGEncoder {
   using JPEGEncoder::JPEGEncoder;
 };
 
@@ -22,45 +22,35 @@ GXJPEGError GXJPEGEncoderCreate(const GXJPEGOutputCallbacks* callbacks,
                                 GXJPEGInputKind inputKind) {
   if (encoder == nullptr) return eGXJPEGErrorNone;
   *encoder = nullptr;
-  if (callbacks == nullptr || parameters == nullptr) return eGXJPEGErrorInvalidArgument;
-  return Guard(eGXJPEGErrorInsufficientMemory,
-               [&] { *encoder = new GXJPEGEncoder(*callbacks, *parameters, inputKind); });
+  return CallAllocating({callbacks, parameters},
+                        [&] { *encoder = new GXJPEGEncoder(*callbacks, *parameters, inputKind); });
 }
 
 GXJPEGError GXJPEGEncoderGetOptions(GXJPEGEncoder* encoder, GXJPEGEncodeOptions* options) {
-  if (encoder == nullptr || options == nullptr) return eGXJPEGErrorInvalidArgument;
-  *options = encoder->GetOptions();
-  return eGXJPEGErrorNone;
+  return Call({encoder, options}, [&] { *options = encoder->GetOptions(); });
 }
 
 GXJPEGError GXJPEGEncoderSetOptions(GXJPEGEncoder* encoder, const GXJPEGEncodeOptions* options) {
-  if (encoder == nullptr || options == nullptr) return eGXJPEGErrorInvalidArgument;
-  return Guard(eGXJPEGErrorUnexpected, [&] { encoder->SetOptions(*options); });
+  return Call({encoder, options}, [&] { encoder->SetOptions(*options); });
 }
 
 GXJPEGError GXJPEGEncoderWriteApplicationData(GXJPEGEncoder* encoder, GXJPEGApplicationData data) {
-  if (encoder == nullptr) return eGXJPEGErrorInvalidArgument;
-  return Guard(eGXJPEGErrorUnexpected, [&] { encoder->WriteApplicationData(data); });
+  return Call({encoder}, [&] { encoder->WriteApplicationData(data); });
 }
 
 GXJPEGError GXJPEGEncoderEncodeFromBuffer(GXJPEGEncoder* encoder,
                                           const GXJPEGImageDescription* image,
                                           const GXJPEGPlaneDescriptor* pixels) {
-  if (encoder == nullptr || image == nullptr || pixels == nullptr) {
-    return eGXJPEGErrorInvalidArgument;
-  }
-  return Guard(eGXJPEGErrorInsufficientMemory, [&] { encoder->Encode(*image, *pixels); });
+  return CallAllocating({encoder, image, pixels}, [&] { encoder->Encode(*image, *pixels); });
 }
 
 GXJPEGError GXJPEGEncoderBeginEncode(GXJPEGEncoder* encoder, const GXJPEGImageDescription* image) {
-  if (encoder == nullptr || image == nullptr) return eGXJPEGErrorInvalidArgument;
-  return Guard(eGXJPEGErrorUnexpected, [&] { encoder->BeginEncode(*image); });
+  return Call({encoder, image}, [&] { encoder->BeginEncode(*image); });
 }
 
 GXJPEGError GXJPEGEncoderEncodeRows(GXJPEGEncoder* encoder, GXJPEGBandPosition band,
                                     const GXJPEGPlaneDescriptor* rows) {
-  if (encoder == nullptr || rows == nullptr) return eGXJPEGErrorInvalidArgument;
-  return Guard(eGXJPEGErrorUnexpected, [&] { encoder->EncodeBufferedRows(band, *rows); });
+  return Call({encoder, rows}, [&] { encoder->EncodeBufferedRows(band, *rows); });
 }
 
 GXJPEGError GXJPEGEncoderDestroy(GXJPEGEncoder* encoder) {

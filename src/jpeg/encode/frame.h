@@ -9,7 +9,6 @@
 #include "jpeg/encode/records.h"
 #include "jpeg/syntax.h"
 
-// The inline namespace keeps the encoder's names apart from their like in the decoder.
 namespace GXJPEG::Impl::inline Encoding {
 
 using QUOR::Impl::CeilDivide;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <numeric>
 
 #include "jpeg/exception.h"
 
@@ -117,22 +116,14 @@ HuffmanTable TakeClientTable(const GXJPEGHuffmanInfo& info, uint32_t number) {
 
 void AssignCodes(const HuffmanTable& table, uint32_t alphabet, CodeBook& book) {
   const bool isDc = alphabet < kFirstAcAlphabet;
-  const uint8_t* symbol = table.symbols.data();
-  uint32_t code = 0;
-  for (uint32_t length = 1; length <= kMaxCodeLength; ++length, code *= 2) {
-    for (uint32_t i = 0; i < table.codeCounts[length - 1]; ++i, ++code, ++symbol) {
-      const uint32_t size = isDc ? *symbol : *symbol % kRunUnit;
-      if (size > (isDc ? kMaxDcSize : kMaxAcSize)) continue;
-      book[CodeIndex(MakeToken(alphabet, *symbol))] = {code << size, length + size};
-    }
-  }
+  table.ForEachCode([&](uint8_t symbol, uint32_t code, uint32_t length) {
+    const uint32_t size = isDc ? symbol : symbol % kRunUnit;
+    if (size > (isDc ? kMaxDcSize : kMaxAcSize)) return;
+    book[CodeIndex(MakeToken(alphabet, symbol))] = {code << size, length + size};
+  });
 }
 
 }  // namespace
-
-std::span<const uint8_t> HuffmanTable::Symbols() const {
-  return {symbols.data(), std::accumulate(codeCounts.begin(), codeCounts.end(), size_t{0})};
-}
 
 bool IsSequentialSymbol(uint32_t alphabet, uint32_t symbol) {
   if (alphabet < kFirstAcAlphabet) return symbol <= kMaxDcSize;

@@ -12,16 +12,6 @@
 
 namespace GXJPEG::Impl::inline Encoding {
 
-constexpr uint32_t kMaxCodeLength = 16;
-
-// As DHT holds it.
-struct HuffmanTable {
-  std::span<const uint8_t> Symbols() const;
-
-  std::array<uint8_t, kMaxCodeLength> codeCounts = {};  // Of the lengths 1 to 16.
-  std::array<uint8_t, kSymbolCount> symbols = {};       // In the order of their codes.
-};
-
 // Both are indexed by alphabet.
 using TablesInUse = std::bitset<kPlainBitsAlphabet>;
 using HuffmanTables = std::array<HuffmanTable, kPlainBitsAlphabet>;

@@ -67,9 +67,11 @@ void MarkerWriter::WriteAPP14(const Frame& frame) {
   constexpr uint8_t kYCCK = 2;
   const bool inks =
       frame.colorFormat == eGXJPEGColorCMYK || frame.colorFormat == eGXJPEGColorInvertedCMYK;
-  // The identifier, version 100, two words of flags, and the colour transform.
-  const uint8_t payload[] = {'V', 'a', 'n', 't', 'u', 0, 100, 0xC0, 0, 0, 0, inks ? kYCCK : kYCbCr};
-  WriteSegment(kAPP14, payload);
+  Payload payload;
+  for (const char letter : kTransformIdentifier) payload.U8(letter);
+  for (const uint32_t field : {100, 0xC000, 0}) payload.U16(field);  // The version, then flags.
+  payload.U8(inks ? kYCCK : kYCbCr);
+  WriteSegment(kAPP14, payload.Bytes());
 }
 
 void MarkerWriter::WriteFrameHeader(const Frame& frame, GXJPEGEncodeMode mode) {
@@ -119,7 +121,7 @@ void MarkerWriter::WriteEndOfImage() {
 }
 
 void MarkerWriter::WriteMarker(uint8_t marker) {
-  const uint8_t bytes[] = {0xFF, marker};
+  const uint8_t bytes[] = {kMarkerPrefix, marker};
   stream_.WriteBlock(bytes);
 }
 

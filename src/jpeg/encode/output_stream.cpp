@@ -55,15 +55,15 @@ void JPEGOutputByteStream::FlushBits() {
   uint8_t* const out = Reserve(2);
   out[0] = static_cast<uint8_t>(pending_.bits << (8 - pending_.count) | 0xFFu >> pending_.count);
   out[1] = 0;
-  used_ += out[0] == 0xFF ? 2 : 1;
+  used_ += out[0] == kMarkerPrefix ? 2 : 1;
   pending_ = {};
 }
 
 void JPEGOutputByteStream::WriteRestartMarker(uint32_t mcuRow) {
   FlushBits();
   uint8_t* const out = Reserve(2);
-  out[0] = 0xFF;
-  out[1] = static_cast<uint8_t>(kRST0 + mcuRow % (kRST7 - kRST0 + 1));
+  out[0] = kMarkerPrefix;
+  out[1] = RestartMarkerAfter(mcuRow);
   used_ += 2;
 }
 

@@ -7,14 +7,12 @@
 #include <cstdint>
 
 #include "jpeg/encode/block.h"
+#include "jpeg/huffman.h"
 
 namespace GXJPEG::Impl::inline Encoding {
 
 // The high half is alphabet x 256 + symbol; the low half holds the bits that follow the code.
 using Token = uint32_t;
-
-constexpr uint32_t kSymbolCount = 256;
-constexpr uint32_t kTablesPerClass = 4;
 
 // An alphabet is a Huffman table: the four for DC, then the four for AC. The last is for bits that
 // follow no code; its symbol is their number.

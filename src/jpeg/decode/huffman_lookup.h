@@ -2,7 +2,7 @@
 
 #include "jpeg/decode/frame.h"
 
-namespace GXJPEG::Impl {
+namespace GXJPEG::Impl::inline Decoding {
 
 // A symbol in the form that lets its code and its value leave the bit buffer in one shift.
 struct HuffmanSymbol {
@@ -13,20 +13,20 @@ struct HuffmanSymbol {
   uint16_t valueMask;  // A one for each bit of the value.
 };
 
-struct HuffmanTable {
+struct HuffmanLookup {
   static constexpr int kLookupBits = 10;
 
   // No symbol takes more than `maxValueBits` after its code, whatever size it names.
-  void Build(const HuffmanDefinition& definition, int maxValueBits = kMaxValueBits);
+  void Build(const HuffmanTable& table, int maxValueBits = kMaxValueBits);
   // For bits, left-aligned, that `lookup` has no code for.
   HuffmanSymbol FindLongCode(uint64_t bits) const;
 
   HuffmanSymbol lookup[1 << kLookupBits];
-  HuffmanSymbol symbols[256];
-  // By code length: the left-aligned 16 bits that follow the last code, and what to add to a code
-  // to get its place in `symbols`.
+  HuffmanSymbol symbols[kSymbolCount];
+  // By code length: the left-aligned 16 bits that follow the last code (0 if there is none), and
+  // what to add to a code to get its place in `symbols`.
   uint32_t limit[kMaxCodeLength + 1];
   uint32_t offset[kMaxCodeLength + 1];
 };
 
-}  // namespace GXJPEG::Impl
+}  // namespace GXJPEG::Impl::inline Decoding
