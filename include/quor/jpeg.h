@@ -12,8 +12,8 @@
 /// Keys of QUORDecodeOptionsSetIntValue. The value 1 switches each on.
 enum QUORJpegDecodeKey : uint32_t {
   /// Delivers DCT coefficients in place of pixels: signed 16-bit values in the machine's byte
-  /// order,
-  /// as they are coded, before dequantisation. Needs planar packing and no resampling.
+  /// order, as they are coded, before dequantisation. Needs planar packing and no resampling
+  /// method, which QUORDecodeOptionsSetDirectDecode also sets.
   ///
   /// A plane is a row-major sequence of MCUs. Each has maxH x maxV slots of 64 values, of which a
   /// component fills the first H x V with its blocks, row by row; the others are zero.
@@ -33,8 +33,8 @@ enum QUORDirectDecode : uint8_t {
   eQUORDirectDecodeHalf = 2,
   eQUORDirectDecodeQuarter = 4,
   eQUORDirectDecodeThreeQuarters = 6,
-  eQUORDirectDecodeEighth =
-      8,  ///< One pixel for each block, the padding of the last MCUs included.
+  /// One pixel for each block, the padding of the last MCUs included.
+  eQUORDirectDecodeEighth = 8,
 };
 
 /// Keys of QUORDecoderGetMetaDataBlob.
@@ -47,8 +47,8 @@ enum QUORJpegBlobKey : uint32_t {
 
 /// Keys of QUORDecoderGetMetaDataIntegerValue.
 enum QUORJpegValueKey : uint32_t {
-  eQUORJpegValueUntransformed =
-      3,                         ///< 1 if an APP14 segment says that RGB or CMYK is stored as is.
+  /// 1 if an APP14 segment says that RGB or CMYK is stored as is.
+  eQUORJpegValueUntransformed = 3,
   eQUORJpegValueFrameType = 4,   ///< A QUORJpegFrameType.
   eQUORJpegValueSubsampled = 5,  ///< 1 if any sampling factor is not 1.
 };

@@ -5,6 +5,9 @@
 namespace QUOR::Impl {
 namespace {
 
+// A budget for coefficients counts rows as if their MCUs were this wide.
+constexpr uint32_t kWidestMcu = 4 * kBlockSide;
+
 uint32_t EighthsOf(uint8_t directDecode) {
   switch (directDecode) {
     case eQUORDirectDecodeOff:
@@ -54,10 +57,8 @@ bool JpegDecoder::IsSwitchedOn(QUORJpegDecodeKey key) const {
 }
 
 void JpegDecoder::ReadHeader() {
-  const JpegEngineDecoder::Settings settings = {EighthsOf(options_.directDecode),
-                                                wantsCoefficients_};
-  Require(!wantsCoefficients_ || settings.eighths == JpegEngineDecoder::kFullSize,
-          eQUORErrorNotSupported);
+  JpegEngineDecoder::Settings settings = {.wantsCoefficients = wantsCoefficients_};
+  if (!wantsCoefficients_) settings.eighths = EighthsOf(options_.directDecode);
   JpegMetadataReader reader;
   const GXJPEGMarkerCallbacks markers = reader.Callbacks();
   engine_.emplace(stream_, settings, &markers);
@@ -102,7 +103,7 @@ void JpegDecoder::ChooseSizes() {
   Require(!IsEmpty(size), eQUORErrorInvalidDimensions);
   if (!hasTarget) nativeSize_ = size;
   resamples_ = hasTarget && target != size;
-  if (resamples_) CheckResamplingMethod(targetSize_.method);
+  if (IsResized()) CheckResamplingMethod(targetSize_.method);
 
   if (wantsCoefficients_) {
     // Described as rows of bytes, two for each coefficient.
@@ -160,7 +161,7 @@ void JpegDecoder::DecodeInto(TargetBuffers buffers, uint32_t rowCount) {
 }
 
 bool JpegDecoder::SetNativeMaxTileBufferSize(uint64_t bytes) {
-  if (resamples_) return false;
+  if (IsResized()) return false;
   if (bytes == kUnlimitedBudget) {
     bandRows_ = RowsLeft() > 0 ? RowsLeft() : decoded_.size.height;
     return true;
@@ -172,8 +173,9 @@ bool JpegDecoder::SetNativeMaxTileBufferSize(uint64_t bytes) {
   if (wantsCoefficients_) {
     const QUORDimension mcu = engine_->McuSize();
     rows = RoundUp(rows, mcu.height);
-    rowBytes = std::max<int64_t>(2 * RoundUp(engine_->Size().width, 32), decoded_.rowBytes) *
-               channelCount_;
+    rowBytes =
+        std::max<int64_t>(2 * RoundUp(engine_->Size().width, kWidestMcu), decoded_.rowBytes) *
+        channelCount_;
   }
   const auto bands = CheckedCast<uint32_t>(static_cast<int64_t>(bytes) / (rowBytes * rows),
                                            eQUORErrorNotSupported);

@@ -46,6 +46,8 @@ class JpegDecoder final : public Decoder, private RowSource {
   void ChooseChannels();
   void ChooseSizes();
   bool AddsAlpha() const { return colorFormat_ == eGXJPEGColorOpaqueRGB; }
+  // To a target size, be it by a resampler or by the engine's reduction alone.
+  bool IsResized() const { return resamples_ || nativeSize_ != engine_->Size(); }
   uint32_t RowsLeft() const { return decoded_.size.height - nextRow_; }
 
   void ReadRows(uint8_t* rows, uint32_t rowCount) override;

@@ -16,12 +16,16 @@ constexpr int kVectorRounding = 4;
 constexpr int kLevelBits = 19;
 constexpr int32_t kBelowHalfLevel = (1 << (kLevelBits - 1)) - 1;
 
+// The factors are 1.402, 0.34414, 0.71414 and 1.772.
 std::array<int32_t, 3> ExactRgb(int32_t luma, int32_t cb, int32_t cr) {
-  const auto neutralize = [](int32_t chroma) { return std::abs(chroma) <= 4 ? 0 : chroma; };
+  constexpr int32_t kGreenBias = -768;
+  const auto neutralize = [](int32_t chroma) {
+    return std::abs(chroma) <= kNeutralChroma ? 0 : chroma;
+  };
   const int32_t y = (luma - kMinSample) * 65536;
   cb = neutralize(cb);
   cr = neutralize(cr);
-  return {y + 91881 * cr, y - 22554 * cb - 46802 * cr - 768, y + 116130 * cb};
+  return {y + 91881 * cr, y - 22554 * cb - 46802 * cr + kGreenBias, y + 116130 * cb};
 }
 
 uint8_t ClampLevel(int32_t level) { return static_cast<uint8_t>(std::clamp(level, 0, 255)); }

@@ -50,12 +50,16 @@ void JPEGDecoder::SetOptions(const GXJPEGDecodeOptions& options) {
   options_ = options;
 }
 
-void JPEGDecoder::SetOutputColorFormat(GXJPEGColorFormat format) {
+GXJPEGColorFormat JPEGDecoder::ResolveFormat(GXJPEGColorFormat format) const {
   Require(
       format <= eGXJPEGColorGrey || (format >= eGXJPEGColorCMYK && format <= eGXJPEGColorNative),
       eGXJPEGErrorInvalidArgument);
-  const uint32_t componentCount = source_.parser.Current().frame.componentCount;
-  format_ = format == eGXJPEGColorAutomatic ? GXJPEGDefaultColorFormat(componentCount) : format;
+  if (format != eGXJPEGColorAutomatic) return format;
+  return GXJPEGDefaultColorFormat(source_.parser.Current().frame.componentCount);
+}
+
+void JPEGDecoder::SetOutputColorFormat(GXJPEGColorFormat format) {
+  format_ = ResolveFormat(format);
 }
 
 void JPEGDecoder::SetOutputOption(GXJPEGUpsamplingFilter filter) {
@@ -69,14 +73,15 @@ const Frame& JPEGDecoder::GetFrame() {
   const Frame& frame = source_.parser.Current().frame;
   if (hasHeader_) return frame;
   Advance([&] {
-    source_.parser.ReadToFirstScan();
+    source_.parser.ReadToFrame();
     if (format_ != eGXJPEGColorNative) {
       // Two components have no format of their own.
       format_ = frame.componentCount == 2 ? eGXJPEGColorAutomatic
                                           : GXJPEGDefaultColorFormat(frame.componentCount);
     }
     Require(mode_ != eGXJPEGDecodeRefused, eGXJPEGErrorUnsupportedMode);
-    Require(!IsReduced(mode_) || HasDirectLayout(), eGXJPEGErrorUnsupportedLayout);
+    Require(!IsReduced(mode_) || CanDecodeDirect(), eGXJPEGErrorUnsupportedLayout);
+    source_.parser.ReadToFirstScan();
   });
   hasHeader_ = true;
   return frame;
@@ -106,7 +111,7 @@ GXJPEGImageDescription JPEGDecoder::ReadHeader(const GXJPEGMarkerCallbacks* mark
   return description;
 }
 
-bool JPEGDecoder::HasDirectLayout() const {
+bool JPEGDecoder::CanDecodeDirect() const {
   const Frame& frame = source_.parser.Current().frame;
   const auto isSampled = [&](size_t c, uint8_t factor) {
     return frame.components[c].h == factor && frame.components[c].v == factor;
@@ -115,8 +120,6 @@ bool JPEGDecoder::HasDirectLayout() const {
          isSampled(2, 1) &&
          (format_ == eGXJPEGColorRGB || format_ == eGXJPEGColorGrey || format_ == eGXJPEGColorCMYK);
 }
-
-bool JPEGDecoder::CanDecodeDirect() { return HasDirectLayout(); }
 
 JPEGDecoder::BandGrid JPEGDecoder::GetBandGrid() {
   const Frame& frame = GetFrame();
@@ -143,12 +146,16 @@ bool JPEGDecoder::HasMoreRows() {
   return !driver_ || GetImageSize().rows > 0;
 }
 
-void JPEGDecoder::Decode(GXJPEGColorFormat format, const GXJPEGPlaneDescriptor& planes,
-                         GXJPEGDecodeMode reduction) {
+void JPEGDecoder::CheckUnread(GXJPEGDecodeMode reduction) {
   GetFrame();
   Require(status_ == eGXJPEGErrorNone, status_);
   Require(BlockSideOf(reduction) == BlockSideOf(mode_) && GetImageSize().top == 0,
           eGXJPEGErrorInvalidArgument);
+}
+
+void JPEGDecoder::Decode(GXJPEGColorFormat format, const GXJPEGPlaneDescriptor& planes,
+                         GXJPEGDecodeMode reduction) {
+  CheckUnread(reduction);
   SetOutputColorFormat(format);
   DecodeRowsToPlanes(planes, kAllRows);
 }

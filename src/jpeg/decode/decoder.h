@@ -31,16 +31,16 @@ class JPEGDecoder : public JPEGAllocator {
 
   const GXJPEGDecodeOptions& GetOptions() const { return options_; }
   void SetOptions(const GXJPEGDecodeOptions& options);
-  void SetOutputColorFormat(GXJPEGColorFormat format);
+  virtual void SetOutputColorFormat(GXJPEGColorFormat format);
   void SetOutputOption(GXJPEGUpsamplingFilter filter);
 
   GXJPEGImageDescription ReadHeader(const GXJPEGMarkerCallbacks* markers, GXJPEGTableInfo* tables);
   uint8_t GetSamplePrecision() const { return source_.parser.Current().frame.precision; }
-  virtual bool CanDecodeDirect();
+  virtual bool CanDecodeDirect() const;
 
   // `reduction` is the mode that the caller's buffer is laid out for.
-  void Decode(GXJPEGColorFormat format, const GXJPEGPlaneDescriptor& planes,
-              GXJPEGDecodeMode reduction);
+  virtual void Decode(GXJPEGColorFormat format, const GXJPEGPlaneDescriptor& planes,
+                      GXJPEGDecodeMode reduction);
   virtual GXJPEGBandRectangle GetImageSize();
   bool HasMoreRows();
   void DecodeRows(const GXJPEGPlaneDescriptor& planes);
@@ -49,7 +49,10 @@ class JPEGDecoder : public JPEGAllocator {
  protected:
   const Frame& GetFrame();
   GXJPEGImageDescription Describe();
-  GXJPEGColorFormat OutputColorFormat() const { return format_; }
+  // Checks a format, and replaces the automatic one.
+  GXJPEGColorFormat ResolveFormat(GXJPEGColorFormat format) const;
+  // Throws unless all of the image is still to be decoded, at this reduction.
+  void CheckUnread(GXJPEGDecodeMode reduction);
   // The next rows of the frame itself.
   void DecodeFrameRows(OutputRequest request, uint32_t rowCount);
 
@@ -68,7 +71,6 @@ class JPEGDecoder : public JPEGAllocator {
     Require(status_ == eGXJPEGErrorNone, status_);
   }
 
-  bool HasDirectLayout() const;
   BandGrid GetBandGrid();
   Driver& GetDriver();
   void CheckRequest(const OutputRequest& request);

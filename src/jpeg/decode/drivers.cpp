@@ -21,6 +21,11 @@ constexpr size_t kScratchBudget = 3 << 20;
 constexpr uint32_t kBlocksPerLane = 1024;
 constexpr uint32_t kRowBlocksPerLane = 16;
 
+// At the first scan: whether that is the only one, so that rows can leave as they are decoded.
+bool IsBanded(const Header& header) {
+  return !header.frame.IsProgressive() && header.scan.componentCount == header.frame.componentCount;
+}
+
 uint32_t CountLanes(const Frame& frame, uint32_t threadCount, const RowWriter& writer) {
   const size_t lanes = std::min<size_t>(
       {threadCount, Pipeline::kMaxLanes, frame.blocksPerMcuRow * frame.mcusDown / kBlocksPerLane,
@@ -51,7 +56,12 @@ class PipelinedDriver : public Driver {
       : source_(source),
         header_(source.parser.Current()),
         frame_(header_.frame),
-        options_(options) {}
+        options_(options),
+        isBanded_(IsBanded(header_)) {}
+
+  RowWriter MakeWriter(const OutputRequest& request) const {
+    return {header_, options_, request, isBanded_};
+  }
 
   // Runs the request's rows through the pipeline, and counts those that came out.
   template <class Produce, class Consume>
@@ -85,6 +95,7 @@ class PipelinedDriver : public Driver {
   const Header& header_;
   const Frame& frame_;
   const GXJPEGDecodeOptions options_;
+  const bool isBanded_;
   std::optional<RowBuffers> rows_;
   std::array<RowScratch, Pipeline::kMaxLanes> scratch_;
 };
@@ -99,7 +110,7 @@ class SerialHuffmanDriver final : public PipelinedDriver {
 
   void Decode(const OutputRequest& request) override {
     if (!scan_) scan_.emplace(plan_, source_.stream, source_.warnings);
-    FillAndWrite(RowWriter(header_, options_, request, true), request,
+    FillAndWrite(MakeWriter(request), request,
                  [&](uint32_t /*row*/, Block* blocks) { scan_->DecodeLine(blocks); });
   }
 
@@ -119,7 +130,7 @@ class ParallelHuffmanDriver final : public PipelinedDriver {
   }
 
   void Decode(const OutputRequest& request) override {
-    const RowWriter writer(header_, options_, request, true);
+    const RowWriter writer = MakeWriter(request);
     if (!rows_) rows_.emplace(frame_, CountLanes(frame_, options_.threadCount, writer));
     RowBuffers& rows = *rows_;
     Deliver(
@@ -137,8 +148,8 @@ class ParallelHuffmanDriver final : public PipelinedDriver {
   void Collect(uint32_t row, JPEGBandByteBuffer& bytes) {
     const uint32_t intervals = plan_.mcusPerLine / plan_.restartInterval;
     const bool isLast = row + 1 == plan_.lineCount;
-    if (bytes.CollectBandBytes(source_.stream, row * intervals, intervals, isLast) || isLast)
-      return;
+    const bool isWhole = bytes.CollectBandBytes(source_.stream, row * intervals, intervals, isLast);
+    if (isWhole || isLast) return;
     source_.warnings.ReportWarning(eGXJPEGErrorUnexpectedEndOfData);
     ThrowGXJPEGError(eGXJPEGErrorUnexpectedEndOfData);
   }
@@ -157,8 +168,7 @@ class BufferedDriver final : public PipelinedDriver {
   void Decode(const OutputRequest& request) override {
     const bool inPlace = WorksInPlace(request);
     CoefficientStore store(frame_, inPlace ? &request.planes : nullptr);
-    const uint32_t lanes =
-        CountLanes(frame_, options_.threadCount, RowWriter(header_, options_, request, false));
+    const uint32_t lanes = CountLanes(frame_, options_.threadCount, MakeWriter(request));
     // Mostly page faults, which are worth sharing out.
     Pipeline(options_.scheduler, kIdctTask, lanes)
         .ForEach(frame_.mcusDown, [&](uint32_t row, uint32_t /*lane*/) { store.Clear(row); });
@@ -169,7 +179,7 @@ class BufferedDriver final : public PipelinedDriver {
     } while (source_.parser.ReadToNextScan());
 
     // Only now are all the quantisers known.
-    const RowWriter writer(header_, options_, request, false);
+    const RowWriter writer = MakeWriter(request);
     if (inPlace) {
       // The rows leave the buffer in order, each before any pixel can land on it.
       return FillAndWrite(writer, request, [&](uint32_t row, Block* blocks) {
@@ -197,9 +207,7 @@ class BufferedDriver final : public PipelinedDriver {
 std::unique_ptr<Driver> CreateDriver(ImageSource& source, const GXJPEGDecodeOptions& options) {
   Require(IsComplete(options.scheduler), eGXJPEGErrorInvalidTaskScheduler);
   const Header& header = source.parser.Current();
-  if (header.frame.IsProgressive() || header.scan.componentCount < header.frame.componentCount) {
-    return std::make_unique<BufferedDriver>(source, options);
-  }
+  if (!IsBanded(header)) return std::make_unique<BufferedDriver>(source, options);
   const uint32_t interval = header.tables.restartInterval;
   if (options.parallelHuffman && interval != 0 && header.frame.mcusAcross % interval == 0) {
     return std::make_unique<ParallelHuffmanDriver>(source, options);

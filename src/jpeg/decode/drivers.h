@@ -1,6 +1,6 @@
 #pragma once
 
-// The two ways from the first scan's data to the caller's planes.
+// The ways from the first scan's data to the caller's planes.
 
 #include <memory>
 

@@ -12,6 +12,8 @@ namespace GXJPEG::Impl::inline Decoding {
 using Sample = int16_t;
 constexpr int kMinSample = -128 * 8;
 constexpr int kMaxSample = 127 * 8;
+// Chroma within half a level of zero counts as zero, so that grey comes out grey.
+constexpr int kNeutralChroma = 4;
 
 // A quantisation table in the forms that the transforms multiply by, in row-major order.
 struct Quantizer {

@@ -14,6 +14,8 @@ using QUOR::Impl::LoadBE;
 // Every scan costs a pass over the whole image, however few bytes it has.
 constexpr uint32_t kMaxScans = 100;
 
+constexpr int kCoefficientGain = 3;  // The bits that a coded value may have beyond a sample's.
+
 // Lossless, hierarchical and arithmetic frames: SOF3 to SOF15, but for DHT, JPG and DAC.
 constexpr bool IsForeignFrame(uint8_t marker) {
   return marker > kSOF2 && marker < kRST0 && marker % 4 != 0;
@@ -44,19 +46,25 @@ void MarkerParser::ReadTables(JPEGStreamReader source) {
   }
 }
 
-void MarkerParser::ReadToFirstScan() {
+void MarkerParser::ReadToFrame() {
   SkipToStartOfImage(stream_);
+  Require(ReadOn() == Step::kAtFrame, eGXJPEGErrorBadMarkerSequence);
+}
+
+void MarkerParser::ReadToFirstScan() {
   Require(ReadToNextScan(), eGXJPEGErrorBadMarkerSequence);
   Require(header_.frame.width > 0 && header_.frame.height > 0, eGXJPEGErrorEmptyImage);
 }
 
-bool MarkerParser::ReadToNextScan() {
+bool MarkerParser::ReadToNextScan() { return ReadOn() == Step::kAtScan; }
+
+MarkerParser::Step MarkerParser::ReadOn() {
   Step step = Step::kContinue;
   while (step == Step::kContinue) {
     const std::optional<uint8_t> marker = stream_.NextMarker();
     step = marker ? HandleMarker(*marker) : Step::kAtEnd;
   }
-  return step == Step::kAtScan;
+  return step;
 }
 
 MarkerParser::Step MarkerParser::HandleMarker(uint8_t marker) {
@@ -79,9 +87,10 @@ MarkerParser::Step MarkerParser::HandleSegment(uint8_t marker, ByteView segment)
     case kSOF1:
     case kSOF2:
       BeginFrame(segment, static_cast<GXJPEGFrameType>(eGXJPEGFrameBaseline + (marker - kSOF0)));
-      break;
+      return Step::kAtFrame;
     case kDHT:
       ParseHuffmanTables(segment, header_.tables);
+      CheckValueBits();
       break;
     case kDQT:
       ParseQuantizationTables(segment, header_.tables);
@@ -103,6 +112,14 @@ MarkerParser::Step MarkerParser::HandleSegment(uint8_t marker, ByteView segment)
 void MarkerParser::BeginFrame(ByteView segment, GXJPEGFrameType type) {
   Require(header_.frame.type == eGXJPEGFrameNone, eGXJPEGErrorBadFrameHeader);
   header_.frame = ParseFrameHeader(segment, type);
+  CheckValueBits();
+}
+
+// The limit follows the frame's precision, so tables that come before its header wait for it.
+void MarkerParser::CheckValueBits() const {
+  if (header_.frame.type == eGXJPEGFrameNone) return;
+  const int sampleBits = std::max<int>(header_.frame.precision, kPixelPrecision);
+  Require(header_.tables.valueBits <= sampleBits + kCoefficientGain, eGXJPEGErrorBadEntropyData);
 }
 
 void MarkerParser::BeginScan(ByteView segment) {

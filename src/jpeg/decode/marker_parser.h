@@ -16,6 +16,7 @@ class MarkerParser {
   void ReadTables(JPEGStreamReader source);
   void SetMarkerCallbacks(const GXJPEGMarkerCallbacks& callbacks) { callbacks_ = callbacks; }
 
+  void ReadToFrame();
   // Both leave the stream at the scan's entropy-coded data.
   void ReadToFirstScan();
   // False if the image ends first.
@@ -24,11 +25,13 @@ class MarkerParser {
   const Header& Current() const { return header_; }
 
  private:
-  enum class Step { kContinue, kAtScan, kAtEnd };
+  enum class Step { kContinue, kAtFrame, kAtScan, kAtEnd };
 
+  Step ReadOn();
   Step HandleMarker(uint8_t marker);
   Step HandleSegment(uint8_t marker, ByteView segment);
   void BeginFrame(ByteView segment, GXJPEGFrameType type);
+  void CheckValueBits() const;
   void BeginScan(ByteView segment);
   void HandleApplicationSegment(uint8_t marker, ByteView segment);
 

@@ -84,11 +84,11 @@ struct PixelKernels {
     return Lanes::MultiplyHigh16(x, Lanes::Set16(fraction));
   }
 
-  // Chroma within half a level of neutral counts as neutral, so that grey comes out grey. Adding to
-  // wrap at -4 turns the test of that range into one comparison.
+  // Adding to wrap at the neutral range's lower end turns its test into one comparison.
   QUOR_LANE_OP V ScaleChroma(V chroma) {
-    const V isColored = Lanes::Greater16(Lanes::Add16(chroma, Lanes::Set16(INT16_MIN + 4)),
-                                         Lanes::Set16(INT16_MIN + 8));
+    const V isColored =
+        Lanes::Greater16(Lanes::Add16(chroma, Lanes::Set16(INT16_MIN + kNeutralChroma)),
+                         Lanes::Set16(INT16_MIN + 2 * kNeutralChroma));
     return Lanes::And(Lanes::ShiftLeft16(chroma, 3), isColored);
   }
 

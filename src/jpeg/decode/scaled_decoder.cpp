@@ -23,8 +23,18 @@ double SnapRatio(double ratio) {
 
 }  // namespace
 
-bool JPEGScaledDecoder::CanDecodeDirect() {
-  return JPEGDecoder::CanDecodeDirect() && OutputColorFormat() == eGXJPEGColorRGB;
+void JPEGScaledDecoder::SetOutputColorFormat(GXJPEGColorFormat format) {
+  isSetToRgb_ = ResolveFormat(format) == eGXJPEGColorRGB;
+}
+
+bool JPEGScaledDecoder::CanDecodeDirect() const {
+  return isSetToRgb_ && JPEGDecoder::CanDecodeDirect();
+}
+
+void JPEGScaledDecoder::Decode(GXJPEGColorFormat /*format*/, const GXJPEGPlaneDescriptor& planes,
+                               GXJPEGDecodeMode reduction) {
+  CheckUnread(reduction);
+  DecodeRowsToPlanes(planes, kAllRows);
 }
 
 GXJPEGBandRectangle JPEGScaledDecoder::GetImageSize() {

@@ -10,7 +10,12 @@ class JPEGScaledDecoder final : public JPEGDecoder {
  public:
   using JPEGDecoder::JPEGDecoder;
 
-  bool CanDecodeDirect() override;
+  // Rows always come in the frame's default format: the one that is set shows only in the answer
+  // of CanDecodeDirect.
+  void SetOutputColorFormat(GXJPEGColorFormat format) override;
+  bool CanDecodeDirect() const override;
+  void Decode(GXJPEGColorFormat format, const GXJPEGPlaneDescriptor& planes,
+              GXJPEGDecodeMode reduction) override;
   GXJPEGBandRectangle GetImageSize() override;
   void DecodeRowsToPlanes(const GXJPEGPlaneDescriptor& planes, uint32_t rowCount) override;
 
@@ -34,6 +39,7 @@ class JPEGScaledDecoder final : public JPEGDecoder {
   void FetchResampleRows(uint32_t firstRow, uint32_t endRow);
   void ResampleBand(const GXJPEGPlaneDescriptor& planes, uint32_t planesTop, uint32_t rowCount);
 
+  bool isSetToRgb_ = false;
   std::optional<ResamplePlan> plan_;
   uint32_t deliveredRows_ = 0;
 };

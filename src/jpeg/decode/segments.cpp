@@ -12,7 +12,6 @@ namespace {
 using QUOR::Impl::CeilDivide;
 
 constexpr uint32_t kMaxBitPosition = 13;
-constexpr int kCoefficientGain = 3;  // The bits that a coded value may have beyond a sample's.
 
 struct Nibbles {
   uint8_t high;
@@ -128,9 +127,6 @@ Scan ParseScanHeader(ByteView segment, const Frame& frame, const Tables& tables)
   Require(frame.type != eGXJPEGFrameNone, eGXJPEGErrorScanBeforeFrame);
   Require(tables.quant != decltype(tables.quant){}, eGXJPEGErrorScanBeforeQuantTables);
   Require(tables.hasHuffman, eGXJPEGErrorScanBeforeHuffmanTables);
-  // Tables may come before the frame header, so only now can they be held against its precision.
-  Require(tables.valueBits <= std::max<int>(frame.precision, kPixelPrecision) + kCoefficientGain,
-          eGXJPEGErrorBadEntropyData);
 
   SegmentReader in(segment, eGXJPEGErrorBadScanHeader);
   Scan scan;

@@ -249,7 +249,17 @@ TEST(JpegDecoder, ReducesDirectlyAtOddSizes) {
     const uint32_t eighths = scale == eQUORDirectDecodeThreeQuarters ? 6 : 8 / scale;
     EXPECT_GE(Psnr(reduced, JudgeJpeg(file, {.eighths = eighths}).Cropped({}, size)), 38) << size;
 
-    EXPECT_EQ(Decode(file, Scaled(scale, size)).bytes, reduced.bytes);
+    // A target rules out bands unless it is the size that the decoder reports.
+    const Decoding targeted(file, Scaled(scale, size));
+    EXPECT_EQ(QUORDecoderSetMaxTileBufferSize(targeted, 1 << 20) == eQUORErrorNone,
+              scale == eQUORDirectDecodeFull || scale == eQUORDirectDecodeEighth);
+    EXPECT_EQ(targeted.Fill().bytes, reduced.bytes);
+    const auto scaledCoefficients = [code = scale](DecodeOptions* options) {
+      AsCoefficients(options);
+      QUORDecodeOptionsSetDirectDecode(options, code);
+      QUORDecodeOptionsSetImageResampling(options, eQUORResamplingNone, {});
+    };
+    EXPECT_EQ(Decode(file, scaledCoefficients).bytes, Decode(file, AsCoefficients).bytes);
     for (const QUORDimension target : {QUORDimension(19, 11), QUORDimension(204, 97)}) {
       EXPECT_EQ(Decode(file, Scaled(scale, target)).bytes,
                 EncodeRaw(reduced, {.method = eQUORResamplingCubic, .size = target}));

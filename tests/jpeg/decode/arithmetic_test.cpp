@@ -83,9 +83,12 @@ class Plane {
     }
   }
 
-  int At(int x, int y) const {
+  // The filters do not look beyond the run that x lies in.
+  int At(int x, int y, int run) const {
+    const int first = x / run * run / step_.h;
+    const int last = std::min(first + run / step_.h, width_) - 1;
     const auto near = [&](int offset) {
-      return samples_[y / step_.v * width_ + std::clamp(x / step_.h + offset, 0, width_ - 1)];
+      return samples_[y / step_.v * width_ + std::clamp(x / step_.h + offset, first, last)];
     };
     if (filter_ == eGXJPEGUpsampleLinear && x % 2 == 1) return (near(0) + near(1) + 1) >> 1;
     if (filter_ != eGXJPEGUpsampleSmooth) return near(0);
@@ -141,8 +144,9 @@ Image Model(ByteSpan file, const EngineSettings& settings, uint32_t run) {
       const Rule rule = flattens                   ? Rule::kSaturating
                         : settings.simd && inGroup ? Rule::kVector
                                                    : Rule::kScalar;
-      const auto rgb = ToRgb(planes[0].At(x, y), planes[1].At(x, y), planes[2].At(x, y), rule);
-      const int k = planes.size() == 4 ? Level(planes[3].At(x, y)) : 0;
+      const auto rgb =
+          ToRgb(planes[0].At(x, y, run), planes[1].At(x, y, run), planes[2].At(x, y, run), rule);
+      const int k = planes.size() == 4 ? Level(planes[3].At(x, y, run)) : 0;
       for (uint32_t c = 0; c < 3; ++c) {
         const int ink = flattens ? (255 - rgb[c]) * k / 255 : 255 - rgb[c];
         image.Set(x, y, c, planes.size() == 4 ? ink : rgb[c]);
@@ -184,7 +188,9 @@ TEST(Arithmetic, TransformsAndColorRulesAreExact) {
 }
 
 TEST(Arithmetic, UpsamplingFiltersAreExact) {
-  const Image image = Mixture({90, 32}, 3);
+  // Two tiles, whose common edge lies in noise.
+  Image image = Mixture({810, 16}, 3);
+  for (uint32_t y = 0; y < 16; ++y) std::rotate(image.Row(y), image.Row(y) + 300, image.Row(y + 1));
   for (const GXJPEGUpsamplingFilter filter : {eGXJPEGUpsampleLinear, eGXJPEGUpsampleSmooth}) {
     ExpectModel(MakeJpeg(image, {.sampling = kSampling420}), {.filter = filter});
     ExpectModel(MakeJpeg(image, {.sampling = {{2, 1}}, .progressive = true}), {.filter = filter});
@@ -204,6 +210,24 @@ TEST(Arithmetic, VectorRuleStartsAnewInEachTileOrMcu) {
   ExpectModel(MakeJpeg(Mixture({3100, 8}, 3)), {}, 776);
   ExpectModel(MakeJpeg(Mixture({100, 16}, 3), {.sampling = {{3, 1}}, .scans = {{{0}}, {{1, 2}}}}),
               {}, 24);
+}
+
+TEST(Arithmetic, EighthIsEachBlocksMeanByTheSameColorRules) {
+  const ByteVector file = MakeJpeg(Mixture({170, 40}, 3), {.sampling = kSampling420});
+  const Libjpeg::Coefficients frame = Libjpeg::ReadCoefficients(file);
+  const Image eighth = EngineDecode(file, {.parameters = {8, 8}});
+  ASSERT_EQ(eighth.size, QUORDimension(22, 6));
+  const auto mean = [&](size_t c, uint32_t x, uint32_t y) {
+    const Libjpeg::Component& component = frame.components[c];
+    return std::clamp(component.Block(x, y)[0] * component.quantizers[0], -1024, 1016);
+  };
+  for (uint32_t y = 0; y < 5; ++y) {
+    for (uint32_t x = 0; x < 22; ++x) {
+      const auto rgb = ToRgb(mean(0, x, y), mean(1, x / 2, y / 2), mean(2, x / 2, y / 2),
+                             x < 16 ? Rule::kVector : Rule::kScalar);
+      EXPECT_TRUE(std::equal(rgb.begin(), rgb.end(), eighth.Row(y) + 3 * x)) << x << ", " << y;
+    }
+  }
 }
 
 // Where only the frequencies that they keep are present, libjpeg's reduced transforms are ours.

@@ -178,6 +178,10 @@ TEST(Damage, ProgressiveScansAreCheckedAndCounted) {
   EXPECT_EQ(StatusOf(file), eGXJPEGErrorTooManyScans);
   file[FindJpegMarker(file, kSOS, 1) + 7] = 6;
   EXPECT_EQ(StatusOf(file), eGXJPEGErrorBadScanHeader);
+  // A bad table counts even if no scan follows it.
+  file.resize(FindJpegMarker(file, kSOS, 1));
+  file.back() = 0x0C;
+  EXPECT_EQ(StatusOf(file), eGXJPEGErrorBadEntropyData);
 }
 
 // For the sanitizers, and for the promise that even nonsense decodes alike on every processor.

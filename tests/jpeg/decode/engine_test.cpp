@@ -141,6 +141,10 @@ TEST(Engine, RefusesWhatItCannotDo) {
   EXPECT_EQ(StatusOf(file, {.mode = eGXJPEGDecodeRefused}), eGXJPEGErrorUnsupportedMode);
   EXPECT_EQ(StatusOf(MakeJpeg(image, {.sampling = {{2, 1}}}), {.mode = eGXJPEGDecodeHalf}),
             eGXJPEGErrorUnsupportedLayout);
+  // The mode is held against the frame header as soon as that is read.
+  EXPECT_EQ(
+      StatusOf(ByteSpan(file).first(FindJpegMarker(file, kDHT)), {.mode = eGXJPEGDecodeRefused}),
+      eGXJPEGErrorUnsupportedMode);
   EXPECT_EQ(StatusOf(file, {.parameters = {0, 0, 100, 50}}), eGXJPEGErrorUnexpected);
   const EngineSettings invalid[] = {{.parameters = {8, 8}, .mode = eGXJPEGDecodeHalf},
                                     {.parameters = {0, 0, 0, 10}},
@@ -207,6 +211,24 @@ Image ReduceRows(const Image& source, uint32_t length, double ratio) {
   return result;
 }
 
+TEST(ScaledDecoder, KeepsToTheFramesOwnFormat) {
+  const ByteVector file = MakeJpeg(SmoothImage({40, 24}, 3));
+  const EngineDecoding decoder(file, {.parameters = {2, 2}});
+  for (const GXJPEGColorFormat format : {eGXJPEGColorRGB, eGXJPEGColorGrey}) {
+    uint8_t isDirect = 2;
+    GXJPEGImageDescription description = {};
+    EXPECT_EQ(GXJPEGDecoderSetOutputColorFormat(decoder, format), 0);
+    EXPECT_EQ(GXJPEGDecoderCanDecodeDirect(decoder, &isDirect), 0);
+    EXPECT_EQ(isDirect, format == eGXJPEGColorRGB);
+    EXPECT_EQ(GXJPEGDecoderReadHeader(decoder, nullptr, &description), 0);
+    EXPECT_EQ(description.colorFormat, eGXJPEGColorRGB);
+  }
+  Image image = decoder.Allocate();
+  const GXJPEGPlaneDescriptor planes = PlanesOf(image);
+  EXPECT_EQ(GXJPEGDecoderDecodeToBuffer(decoder, eGXJPEGColorInvertedCMYK, &planes), 0);
+  EXPECT_EQ(image.bytes, EngineDecode(file, {.parameters = {2, 2}}).bytes);
+}
+
 TEST(ScaledDecoder, FiltersColumnsAndThenRows) {
   struct Case {
     GXJPEGDecodeParameters parameters;
@@ -218,6 +240,8 @@ TEST(ScaledDecoder, FiltersColumnsAndThenRows) {
                         {{0, 0, 100, 47}, true, {100, 47}, 2},
                         {{0, 0, 100, 47}, false, {100, 47}, 1.5},
                         {{0, 1, 29}, true, {29, 301}, 6},
+                        {{0, 0, 50, 9}, true, {50, 9}, 4},
+                        {{0, 0, 17, 300}, true, {17, 300}, 8},
                         {{1, 7}, true, {150, 43}, 1},
                         {{400, 400}, true, {1, 1}, 150}};
   const Image noise = NoiseImage({150, 301}, 3);
