@@ -53,6 +53,8 @@ struct MemoryAllocator {
 
   T* allocate(size_t count) {
     static_assert(alignof(T) <= alignof(std::max_align_t));
+    // T may itself be a pointer.
+    // NOLINTNEXTLINE(bugprone-sizeof-expression)
     return static_cast<T*>(Memory::Allocate(count, sizeof(T)));
   }
   void deallocate(T* block, size_t) noexcept { Memory::Free(block); }

@@ -23,6 +23,8 @@ class Buffer {
  public:
   Buffer() = default;
   explicit Buffer(size_t count)
+      // T may itself be a pointer.
+      // NOLINTNEXTLINE(bugprone-sizeof-expression)
       : Buffer(count == 0 ? nullptr : Memory::Allocate(count, sizeof(T)), count) {}
   static Buffer Zeroed(size_t count) {
     return Buffer(count == 0 ? nullptr : Memory::AllocateZeroed(count, sizeof(T)), count);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "base/rounding.h"
 #include "imaging/resample/separable_resampler.h"
 
 namespace QUOR::Impl {
@@ -31,7 +32,7 @@ GaussianCurve SampleGaussian(float sigma, uint32_t radius) {
 void RoundWeights(const GaussianCurve& curve, GaussianKernel& kernel) {
   const float sum = std::accumulate(curve.begin(), curve.end(), 0.0f);
   std::transform(curve.begin(), curve.end(), kernel.weights.begin(), [&](float value) {
-    return static_cast<int32_t>(GaussianKernel::kTotal * value / sum + 0.5f);
+    return AddHalfAndTruncate<int32_t>(GaussianKernel::kTotal * value / sum);
   });
   int32_t& centre = kernel.weights[kernel.radius];
   centre += GaussianKernel::kTotal - std::reduce(kernel.weights.begin(), kernel.weights.end());

@@ -58,7 +58,12 @@ TEST_F(Convert, EveryKindOfPixelGoesIntoEveryFormat) {
 TEST_F(Convert, TakesEveryDecodersOutputButLab) {
   for (const Sample& sample : Samples()) {
     WriteFile(folder_ / "in", sample.file);
-    const bool isLab = Decoding(sample.file).Ask(QUORDecoderGetColorSpace) == eQUORColorSpaceLab;
+    SCOPED_TRACE(sample.name);
+    // Deeper files open only with their depth reduced, as the example asks.
+    const Decoding decoding(sample.file, [](DecodeOptions* options) {
+      QUORDecodeOptionsSetBitDepth(options, eQUORBitDepthOptionEightBits);
+    });
+    const bool isLab = decoding.Ask(QUORDecoderGetColorSpace) == eQUORColorSpaceLab;
     const ToolResult result = Run("in", "out.png");
     EXPECT_EQ(result.succeeded, !isLab) << sample.name << ": " << result.output;
   }

@@ -83,7 +83,9 @@ HEIFDecoderNative::HEIFDecoderNative(InputStream& stream, DecodeOptions& options
 }
 
 PixelView HEIFDecoderNative::Pixels() {
-  const PixelView decoded = image_.Decode();
+  const HEIFRows rows = image_.Decode();
+  PixelView decoded = {PixelLayout::Packed(image_.Size(), rows.componentCount), rows.pixels};
+  decoded.layout.rowBytes = rows.rowBytes;
   if (ownTurn_ == eQUOROrientationNone) return decoded;
   if (turned_.empty()) {
     Buffer<uint8_t> turned(Layout().TotalBytes());

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "base/rounding.h"
+
 namespace QUOR::Impl {
 namespace {
 
@@ -49,7 +51,7 @@ class BicubicFilter final : public AxisFilter {
     const double factor = 1 / std::accumulate(weights.begin(), weights.end(), 0.0);
     int64_t total = 0;
     for (double& weight : weights) {
-      const auto rounded = static_cast<int32_t>(weight * factor * kWeightOne + 0.5);
+      const auto rounded = AddHalfAndTruncate<int32_t>(weight * factor * kWeightOne);
       weight = rounded;
       total += rounded;
     }

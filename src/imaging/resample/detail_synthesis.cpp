@@ -41,7 +41,8 @@ class PatchGrid {
     return RoundUp(position + 1, step_) - kRadius - 1;
   }
   float CountCovering(ptrdiff_t position) const {
-    return static_cast<float>((position + kRadius - FirstCovering(position)) / step_ + 1);
+    const ptrdiff_t wholeSteps = (position + kRadius - FirstCovering(position)) / step_;
+    return static_cast<float>(wholeSteps + 1);
   }
 
  private:

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "base/byte_order.h"
+#include "base/rounding.h"
 #include "imaging/resampler.h"
 
 namespace QUOR::Impl {
@@ -21,11 +22,12 @@ void ReadRow(const uint8_t* samples, size_t step, uint32_t bitDepth, std::span<f
 void WriteRow(std::span<const float> row, uint32_t bitDepth, uint8_t* samples) {
   if (bitDepth == 8) {
     for (size_t x = 0; x < row.size(); ++x) {
-      samples[x] = static_cast<uint8_t>(std::clamp(static_cast<int>(row[x] * 255.0 + 0.5), 0, 255));
+      samples[x] =
+          static_cast<uint8_t>(std::clamp(AddHalfAndTruncate<int>(row[x] * 255.0), 0, 255));
     }
   } else {
     for (size_t x = 0; x < row.size(); ++x) {
-      const int sample = std::clamp(static_cast<int>(row[x] * 65535 + 0.5f), 0, 65535);
+      const int sample = std::clamp(AddHalfAndTruncate<int>(row[x] * 65535), 0, 65535);
       StoreBE<uint16_t>(samples + 2 * x, static_cast<uint16_t>(sample));
     }
   }

@@ -4,7 +4,12 @@
 #include <cmath>
 #include <numeric>
 
+#include "base/rounding.h"
+
 namespace GXJPEG::Impl::inline Decoding {
+
+using QUOR::Impl::AddHalfAndTruncate;
+
 namespace {
 
 constexpr int kWeightBits = 14;
@@ -20,8 +25,8 @@ double CubicConvolutionKernel(double x) {
 
 ResampleWeight ComputeBicubicWeights(double centre, double ratio, uint32_t sourceLength,
                                      int16_t* coefficients) {
-  const auto first = static_cast<uint32_t>(std::max(centre - 2 * ratio + 0.5, 0.0));
-  const uint32_t end = std::min(static_cast<uint32_t>(centre + 2 * ratio + 0.5), sourceLength);
+  const auto first = AddHalfAndTruncate<uint32_t>(std::max(centre - 2 * ratio, -0.5));
+  const uint32_t end = std::min(AddHalfAndTruncate<uint32_t>(centre + 2 * ratio), sourceLength);
   const auto kernelAt = [&](uint32_t i) {
     return CubicConvolutionKernel((i + 0.5 - centre) * (1 / ratio));
   };
@@ -29,7 +34,7 @@ ResampleWeight ComputeBicubicWeights(double centre, double ratio, uint32_t sourc
   for (uint32_t i = first; i < end; ++i) sum += kernelAt(i);
   const double norm = sum == 0 ? kUnitWeight : 1 / sum * kUnitWeight;
   for (uint32_t i = first; i < end; ++i) {
-    coefficients[i - first] = static_cast<int16_t>(kernelAt(i) * norm + 0.5);
+    coefficients[i - first] = AddHalfAndTruncate<int16_t>(kernelAt(i) * norm);
   }
   return {coefficients, first, end - first};
 }

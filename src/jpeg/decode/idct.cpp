@@ -4,9 +4,13 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/rounding.h"
 #include "jpeg/decode/kernels.h"
 
 namespace GXJPEG::Impl::inline Decoding {
+
+using QUOR::Impl::AddHalfAndTruncate;
+
 namespace {
 
 // The fast transform leaves frequency (u, v) scaled by a(u) a(v), where a(0) is 1 and a(k) is
@@ -107,7 +111,7 @@ Quantizer::Quantizer(const QuantTable& table) {
   for (int k = 0; k < kBlockSize; ++k) {
     const int n = kZigzag[k];
     plain[n] = table[k];
-    const auto fixed = static_cast<int64_t>(table[k] * double{kAanScale[n]} * 65536 + 0.5);
+    const auto fixed = AddHalfAndTruncate<int64_t>(table[k] * double{kAanScale[n]} * 65536);
     for (const int x : {n % kBlockSide, n % kBlockSide + kBlockSide}) {
       low[n / kBlockSide][x] = static_cast<int16_t>(fixed);
       high[n / kBlockSide][x] = static_cast<int16_t>((fixed + 0x8000) >> 16);

@@ -42,7 +42,7 @@ void MarkerParser::ReadTables(JPEGStreamReader source) {
     if (marker == kSOI || IsRestart(*marker)) continue;
     const std::optional<ByteView> segment = ReadSegment(source);
     Require(segment.has_value(), eGXJPEGErrorReadFailed);
-    if (marker == kDQT || marker == kDHT) HandleSegment(*marker, *segment);
+    if (*marker == kDQT || *marker == kDHT) HandleSegment(*marker, *segment);
   }
 }
 

@@ -80,7 +80,7 @@ Bytes NativeHEIFImage::ReadICCProfile() const {
   return profile;
 }
 
-PixelView NativeHEIFImage::Decode() {
+HEIFRows NativeHEIFImage::Decode() {
   const bool hasAlpha = Transparency() != eQUORTransparencyNone;
   if (!decoded_) {
     const std::unique_ptr<heif_decoding_options, void (*)(heif_decoding_options*)> options(
@@ -96,16 +96,16 @@ PixelView NativeHEIFImage::Decode() {
 
   constexpr heif_channel kPlane = heif_channel_interleaved;
   int stride = 0;
-  PixelView view = {PixelLayout::Packed(Size(), hasAlpha ? 4 : 3),
-                    heif_.image_get_plane_readonly(decoded_.get(), kPlane, &stride)};
-  view.layout.rowBytes = stride;
+  const HEIFRows rows = {heif_.image_get_plane_readonly(decoded_.get(), kPlane, &stride),
+                         static_cast<uint64_t>(stride), hasAlpha ? 4u : 3u};
   // The coded picture need not be what the container promised.
-  Require(view.pixels != nullptr, eQUORErrorFailed);
+  Require(rows.pixels != nullptr, eQUORErrorFailed);
   const QUORDimension size(heif_.image_get_width(decoded_.get(), kPlane),
                            heif_.image_get_height(decoded_.get(), kPlane));
   const uint32_t bitsPerPixel = heif_.image_get_bits_per_pixel(decoded_.get(), kPlane);
-  Require(size == view.layout.size && bitsPerPixel == view.layout.bitsPerPixel, eQUORErrorFailed);
-  return view;
+  Require(size == Size() && bitsPerPixel == 8 * rows.componentCount, eQUORErrorFailed);
+  Require(rows.rowBytes >= uint64_t{size.width} * rows.componentCount, eQUORErrorFailed);
+  return rows;
 }
 
 }  // namespace QUOR::Impl

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "base/buffer.h"
-#include "imaging/pixel_layout.h"
+#include "quor/types.h"
 
 struct heif_context;
 struct heif_image;
@@ -24,6 +24,13 @@ struct HEIFOrientation {
   bool byCodec = false;
 };
 
+// Decoded rows of 8-bit RGB or RGBA, owned by the image that answered with them.
+struct HEIFRows {
+  const uint8_t* pixels = nullptr;
+  uint64_t rowBytes = 0;
+  uint32_t componentCount = 0;
+};
+
 // The primary image of a file. Data that the system has no codec for gives
 // eQUORErrorCodecNotAvailable, and any other failure of the codec eQUORErrorFailed.
 class NativeHEIFImage {
@@ -37,8 +44,8 @@ class NativeHEIFImage {
   HEIFOrientation Orientation() const;
   Bytes ReadICCProfile() const;
 
-  // 8-bit RGB or RGBA, decoded by the first call and kept.
-  PixelView Decode();
+  // Decoded by the first call and kept.
+  HEIFRows Decode();
 
  private:
   template <class T>
