@@ -57,6 +57,9 @@ TEST(GifCorpus, ShowsTheExpectedFrames) {
   // does not let that frame change the screen.
   const std::set<std::string> different = {"image-inside-bg", "image-outside-bg",
                                            "image-overlap-bg", "missing-pixels", "no-data"};
+  // The suite expects no frame of these, where the format gives one: an index beyond a small table
+  // shows one of the table's black spares, and a plain text extension is passed over.
+  const std::set<std::string> shown = {"invalid-colors", "plain-text"};
 
   for (const Path& settings : CorpusFiles("gif", ".conf")) {
     const std::string name = settings.stem();
@@ -67,7 +70,18 @@ TEST(GifCorpus, ShowsTheExpectedFrames) {
     EXPECT_EQ(code, refused.contains(name) ? refused.at(name) : eQUORErrorNone) << name;
     if (code != eQUORErrorNone) continue;
     EXPECT_EQ(ShowsExpectedFrames(screens, settings), !different.contains(name)) << name;
+    const bool expectsNone = Settings(settings, "pixels").empty();
+    EXPECT_EQ(expectsNone && !screens.empty(), shown.contains(name)) << name;
   }
+}
+
+// A screen without an image shows its background, which is too large here to be read.
+TEST(GifCorpus, DescribesTheLargestScreen) {
+  QUOR_SKIP_WITHOUT_CORPUS();
+  const ByteVector file = ReadFile(CorpusPath("gif/max-size.gif"));
+  const Decoding gif(file, WithCanvas(eQUORGifCanvasWithAlpha));
+  EXPECT_EQ(gif.Size(), QUORDimension(65535, 65535));
+  EXPECT_EQ(CountFrames(gif), 1u);
 }
 
 TEST(GifCorpus, ReportsTheLoopCountAndTheProfile) {

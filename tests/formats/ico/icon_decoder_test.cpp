@@ -51,8 +51,15 @@ TEST(IconCorpus, GivesTheExpectedPictures) {
     EXPECT_EQ(Visible(icon.Fill()),
               Visible(ReadWithLibpng(ReadFile(picture), LibpngPixels::kRgba8)));
   }
-  EXPECT_EQ(CodeOfDecodingAll(ReadFile(CorpusPath("ico/truncated_mask_32bpp.ico"))),
-            eQUORErrorEndOfData);
+  // Every file reads to its end but the cut one: the broken one has only a wrong size in its
+  // directory, which we do not go by.
+  for (const std::string folder : {"ico", "ico/broken"}) {
+    for (const Path& path : CorpusFiles(folder, ".ico")) {
+      const bool cut = path.stem() == "truncated_mask_32bpp";
+      EXPECT_EQ(CodeOfDecodingAll(ReadFile(path)), cut ? eQUORErrorEndOfData : eQUORErrorNone)
+          << path;
+    }
+  }
 }
 
 // The BMP decoder has been judged on these rows already.
