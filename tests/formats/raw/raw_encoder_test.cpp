@@ -103,6 +103,16 @@ TEST(RawEncoding, BlursAfterResampling) {
   EXPECT_EQ(EncodeRaw(image, settings), EncodeRaw(resampled, {.blur = settings.blur, .sigma = 2}));
 }
 
+TEST(RawEncoding, EnlargesTooLittleForMethod5AsMethod4Does) {
+  const Image image = NoiseImage({20, 20}, 3);
+  for (const QUORDimension size : {QUORDimension(22, 22), QUORDimension(16, 19)}) {
+    EXPECT_EQ(EncodeRaw(image, {eQUORResamplingPreserveDetails, size}),
+              EncodeRaw(image, {eQUORResamplingBicubicAutomatic, size}));
+  }
+  EXPECT_NE(EncodeRaw(image, {eQUORResamplingPreserveDetails, {23, 23}}),
+            EncodeRaw(image, {eQUORResamplingBicubicAutomatic, {23, 23}}));
+}
+
 TEST(RawEncoding, KeepsTheColourOfTransparentPixelsFromBleeding) {
   Image image = Image::Blank({2, 1}, 4);
   image.bytes = {255, 0, 0, 0, 0, 0, 255, 255};  // Invisible red beside opaque blue.
