@@ -122,20 +122,23 @@ TEST(RawEncoding, KeepsTheColourOfTransparentPixelsFromBleeding) {
   EXPECT_THAT(EncodeRaw(image, settings), ElementsAre(testing::Le(2), testing::Le(2), 255, 128));
 }
 
-bool StartsThreads(QUORResamplingMethod method) {
+bool StartsThreads(QUORResamplingMethod method, uint32_t components = 3, uint32_t depth = 8) {
   const auto countThreads = [] {
     return std::distance(std::filesystem::directory_iterator("/proc/self/task"), {});
   };
   const auto before = countThreads();
-  EncodeRaw(NoiseImage({200, 200}, 3), {method, {150, 150}});
+  EncodeRaw(NoiseImage({200, 200}, components, depth), {method, {150, 150}});
   return countThreads() > before;
 }
 
-// In a new process, where nothing has woken the pool yet.
+// In a new process, where nothing has woken the pool yet. Method 4 stands in for the images that
+// the serial methods cannot take, and keeps their promise.
 TEST(RawEncodingDeathTest, StartsNoThreadForTheSerialMethods) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const auto asPromised = [] {
     return !StartsThreads(eQUORResamplingCubic) && !StartsThreads(eQUORResamplingLanczos) &&
+           !StartsThreads(eQUORResamplingCubic, 2) &&
+           !StartsThreads(eQUORResamplingLanczos, 3, 16) &&
            StartsThreads(eQUORResamplingCubicParallel) == (Impl::GetProcessorCount() > 1);
   };
   EXPECT_EXIT(_exit(asPromised() ? EXIT_SUCCESS : EXIT_FAILURE), testing::ExitedWithCode(0), "");
