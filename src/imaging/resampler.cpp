@@ -29,15 +29,20 @@ void CheckLayouts(const PixelLayout& source, const PixelLayout& target) {
   }
 }
 
+// Methods 6 and 7 promise the host its own thread, also where method 4 stands in for them.
+Threading ThreadingOf(QUORResamplingMethod method) {
+  const bool isSerial = method == eQUORResamplingCubic || method == eQUORResamplingLanczos;
+  return isSerial ? Threading::kCallingThread : Threading::kPool;
+}
+
 std::unique_ptr<Resampler> CreateAntialiasing(SourceWindow source, const PixelLayout& target,
                                               QUORResamplingMethod method) {
   const QUORDimension from = source.Layout().size;
   const QUORDimension to = target.size;
   const bool isCubic = method == eQUORResamplingCubic || method == eQUORResamplingCubicParallel;
-  const bool isSerial = method == eQUORResamplingCubic || method == eQUORResamplingLanczos;
   return std::make_unique<SeparableResampler>(
       std::move(source), target, isCubic ? CubicFilters(from, to) : LanczosFilters(from, to),
-      isSerial ? Threading::kCallingThread : Threading::kPool);
+      ThreadingOf(method));
 }
 
 std::unique_ptr<Resampler> CreateBicubic(SourceWindow source, const PixelLayout& target,
@@ -48,7 +53,7 @@ std::unique_ptr<Resampler> CreateBicubic(SourceWindow source, const PixelLayout&
   CheckResamplingMethod(method);
   const QUORResamplingMethod mode = std::min(method, eQUORResamplingBicubicAutomatic);
   return std::make_unique<SeparableResampler>(std::move(source), target,
-                                              BicubicFilters(from, to, mode), Threading::kPool);
+                                              BicubicFilters(from, to, mode), ThreadingOf(method));
 }
 
 std::unique_ptr<Resampler> Create(SourceWindow source, PixelLayout target,

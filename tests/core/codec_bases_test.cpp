@@ -4,6 +4,7 @@
 
 #include "support/decoding.h"
 #include "support/samples.h"
+#include "support/test_allocator.h"
 #include "toy_format.h"
 
 namespace QUOR::Test {
@@ -253,6 +254,20 @@ TEST(EncoderBase, KeepsTransparentColorOutOfResampledPixels) {
     EXPECT_NEAR(small.At(2, 1, 3), max / 2, max / 8);
     EXPECT_LE(small.At(2, 1, 0), max / 50);
     EXPECT_EQ(small.At(2, 1, 1), max);
+  }
+}
+
+TEST(EncoderBase, EncodesThePixelsThemselvesAtTheirOwnSize) {
+  const Image image = NoiseImage({64, 32}, 3);
+  const ByteVector plain = ToyFile(image);
+  for (const QUORDimension size : {QUORDimension(64, 32), QUORDimension(0, 16)}) {
+    Encoding toy = ToyEncoding();
+    toy.Describe(image);
+    Check(QUOREncoderSetImageResampling(toy, eQUORResamplingBicubic, size));
+    const AllocationWatch watch;
+    toy.Write(image);
+    EXPECT_LT(watch.PeakBytes(), image.bytes.size()) << size;  // No copy of the pixels.
+    EXPECT_EQ(toy.Close(), plain);
   }
 }
 

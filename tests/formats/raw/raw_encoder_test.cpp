@@ -103,6 +103,16 @@ TEST(RawEncoding, BlursAfterResampling) {
   EXPECT_EQ(EncodeRaw(image, settings), EncodeRaw(resampled, {.blur = settings.blur, .sigma = 2}));
 }
 
+TEST(RawEncoding, EnlargesTooLittleForMethod5AsMethod4Does) {
+  const Image image = NoiseImage({20, 20}, 3);
+  for (const QUORDimension size : {QUORDimension(22, 22), QUORDimension(16, 19)}) {
+    EXPECT_EQ(EncodeRaw(image, {eQUORResamplingPreserveDetails, size}),
+              EncodeRaw(image, {eQUORResamplingBicubicAutomatic, size}));
+  }
+  EXPECT_NE(EncodeRaw(image, {eQUORResamplingPreserveDetails, {23, 23}}),
+            EncodeRaw(image, {eQUORResamplingBicubicAutomatic, {23, 23}}));
+}
+
 TEST(RawEncoding, KeepsTheColourOfTransparentPixelsFromBleeding) {
   Image image = Image::Blank({2, 1}, 4);
   image.bytes = {255, 0, 0, 0, 0, 0, 255, 255};  // Invisible red beside opaque blue.
@@ -112,20 +122,23 @@ TEST(RawEncoding, KeepsTheColourOfTransparentPixelsFromBleeding) {
   EXPECT_THAT(EncodeRaw(image, settings), ElementsAre(testing::Le(2), testing::Le(2), 255, 128));
 }
 
-bool StartsThreads(QUORResamplingMethod method) {
+bool StartsThreads(QUORResamplingMethod method, uint32_t components = 3, uint32_t depth = 8) {
   const auto countThreads = [] {
     return std::distance(std::filesystem::directory_iterator("/proc/self/task"), {});
   };
   const auto before = countThreads();
-  EncodeRaw(NoiseImage({200, 200}, 3), {method, {150, 150}});
+  EncodeRaw(NoiseImage({200, 200}, components, depth), {method, {150, 150}});
   return countThreads() > before;
 }
 
-// In a new process, where nothing has woken the pool yet.
+// In a new process, where nothing has woken the pool yet. Method 4 stands in for the images that
+// the serial methods cannot take, and keeps their promise.
 TEST(RawEncodingDeathTest, StartsNoThreadForTheSerialMethods) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const auto asPromised = [] {
     return !StartsThreads(eQUORResamplingCubic) && !StartsThreads(eQUORResamplingLanczos) &&
+           !StartsThreads(eQUORResamplingCubic, 2) &&
+           !StartsThreads(eQUORResamplingLanczos, 3, 16) &&
            StartsThreads(eQUORResamplingCubicParallel) == (Impl::GetProcessorCount() > 1);
   };
   EXPECT_EXIT(_exit(asPromised() ? EXIT_SUCCESS : EXIT_FAILURE), testing::ExitedWithCode(0), "");

@@ -195,6 +195,14 @@ TEST(Mapping, AgreesWithThePlainArithmetic) {
   }
 }
 
+TEST(Mapping, DithersMiddleGreyIntoHalfBlackHalfWhite) {
+  const PaletteRecord palette = {.colors = {kBlack, kWhite}, .entryCount = 2};
+  const Indices indices = Apply(PaletteDither, std::vector<Rgb>(64, {128, 128, 128}), palette, 8);
+  EXPECT_EQ(std::ranges::count(indices, 1), 32);
+  EXPECT_THAT(std::vector(indices.begin(), indices.begin() + 8),
+              ElementsAre(0, 1, 0, 1, 0, 1, 0, 1));
+}
+
 TEST(Mapping, FindsEveryEntryOfACrowdedPalette) {
   std::vector<Rgb> pixels;
   for (uint32_t i = 0; i < 254; ++i) {

@@ -19,7 +19,8 @@ INSTANTIATE_TEST_SUITE_P(Resampler, EveryMethod, testing::Range(1, 10));
 
 TEST_P(EveryMethod, GivesTheSameRowsFromAnySourceInAnyBands) {
   const std::pair<QUORDimension, QUORDimension> kSizes[] = {
-      {{19, 700}, {8, 171}}, {{9, 70}, {14, 100}}, {{12, 300}, {11, 300}}, {{8, 900}, {8, 3}}};
+      {{19, 700}, {8, 171}}, {{9, 70}, {14, 100}}, {{12, 300}, {11, 300}},
+      {{8, 900}, {8, 3}},    {{3, 10000}, {2, 1}}, {{2, 1}, {3, 10000}}};
   uint32_t turn = GetParam();
   for (const auto& [from, to] : kSizes) {
     const uint32_t components = ++turn % 5 + 1;
