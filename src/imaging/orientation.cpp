@@ -65,7 +65,10 @@ auto BandCopierFor(uint32_t pixelBytes) {
 
 void ApplyImageOrientation(const PixelView& source, QUOROrientation orientation,
                            uint8_t* destination) {
-  if (IsEmpty(source.layout.size)) return;
+  if (IsEmpty(source.layout.size) || orientation == eQUOROrientationNone ||
+      orientation > eQUOROrientationRotateCounterClockwise) {
+    return;
+  }
   const PixelLayout turned = source.layout.Resized(OrientedSize(source.layout.size, orientation));
   const SourceWalk walk = WalkFor(source, orientation);
   const auto copyBand = BandCopierFor(turned.BytesPerPixel());

@@ -10,7 +10,8 @@ constexpr QUORDimension OrientedSize(QUORDimension size, QUOROrientation orienta
   return exchanges ? QUORDimension(size.height, size.width) : size;
 }
 
-// Copies pixels of whole bytes, turned, into rows without padding. The orientation is a named one.
+// Copies pixels of whole bytes, turned, into rows without padding. An orientation that names no
+// turn writes nothing.
 void ApplyImageOrientation(const PixelView& source, QUOROrientation orientation,
                            uint8_t* destination);
 

@@ -151,5 +151,15 @@ TEST(Sniffing, GivesAFileWithTheBrandsOfBothToTheFormatListedLast) {
   EXPECT_EQ(Sniff(AsBytes("\0\0\0\030ftypisom\0\0\0\0mif1miaf"sv)), kUnrecognised);
 }
 
+// A box of 256 or 512 bytes begins with the signature of an icon or a cursor.
+TEST(Sniffing, TakesAFileTypeBoxBeforeAnIcon) {
+  for (const std::string_view size : {"\0\0\1\0"sv, "\0\0\2\0"sv}) {
+    std::string box = std::string(size) + "ftypavif" + std::string(4, '\0');
+    while (box.size() < 256) box += "miaf";
+    EXPECT_EQ(Sniff(AsBytes(box)), Open(AsBytes(box), eQUORFormatAVIF));
+    EXPECT_NE(Sniff(AsBytes(box)), Open(AsBytes(box), eQUORFormatICON));
+  }
+}
+
 }  // namespace
 }  // namespace QUOR::Test

@@ -1,6 +1,30 @@
 #include "support/encoding.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <new>
+
 namespace QUOR::Test {
+
+ReadOnlyPixels::ReadOnlyPixels(ByteSpan bytes) {
+  const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  // Aligned as malloc's blocks are, so the pixels may end up to 15 bytes before the guard page.
+  const size_t held = (bytes.size() + 15) / 16 * 16;
+  const size_t dataPages = (held + page - 1) / page;
+  mappedBytes_ = (dataPages + 1) * page;
+  pages_ = mmap(nullptr, mappedBytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (pages_ == MAP_FAILED) throw std::bad_alloc();
+  auto* guard = static_cast<uint8_t*>(pages_) + dataPages * page;
+  auto* start = guard - held;
+  if (!bytes.empty()) std::memcpy(start, bytes.data(), bytes.size());
+  mprotect(pages_, dataPages * page, PROT_READ);
+  mprotect(guard, page, PROT_NONE);
+  data_ = start;
+}
+
+ReadOnlyPixels::~ReadOnlyPixels() { munmap(pages_, mappedBytes_); }
 
 void Encoding::Describe(const Image& image) const {
   Check(QUOREncoderSetImageSize(*this, image.size));
@@ -21,7 +45,8 @@ void Encoding::Describe(const Image& image, QUORColorSpace colorSpace) const {
 }
 
 void Encoding::Write(const Image& image) const {
-  const void* buffer = image.bytes.data();
+  const ReadOnlyPixels pixels(image.bytes);
+  const void* buffer = pixels.data();
   Check(QUOREncoderWritePixelPartBuffers(*this, &buffer, 1));
 }
 

@@ -7,6 +7,23 @@
 
 namespace QUOR::Test {
 
+// A copy of a host's pixels in memory that nobody may write, ending just before a page that nobody
+// may even read: an encoder that writes to the host's pixels, or reads past their end, crashes.
+class ReadOnlyPixels {
+ public:
+  explicit ReadOnlyPixels(ByteSpan bytes);
+  ReadOnlyPixels(const ReadOnlyPixels&) = delete;
+  ReadOnlyPixels& operator=(const ReadOnlyPixels&) = delete;
+  ~ReadOnlyPixels();
+
+  const uint8_t* data() const { return data_; }
+
+ private:
+  void* pages_;
+  size_t mappedBytes_;
+  const uint8_t* data_;
+};
+
 // An encoder over a file in memory. It converts to Encoder*, to be passed to the exports. Its
 // stream is cached, so an encoder that forgets to flush loses the end of its file.
 class Encoding {
@@ -39,6 +56,7 @@ class Encoding {
   void Describe(const Image& image) const;
   // Sets those too. One more component than the colour space has is alpha.
   void Describe(const Image& image, QUORColorSpace colorSpace) const;
+  // Hands over a read-only copy of the pixels.
   void Write(const Image& image) const;
 
   // What has been written so far.

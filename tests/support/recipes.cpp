@@ -56,7 +56,8 @@ Step Write(const Image& image) {
 
 Step WriteRows(const Image& image, uint32_t top, uint32_t first, uint32_t second) {
   return [=](const Encoding& encoding) {
-    const void* rows = image.Row(top);
+    const ReadOnlyPixels pixels(ByteSpan(image.bytes).subspan(size_t{top} * image.rowBytes));
+    const void* rows = pixels.data();
     Check(QUOREncoderEncodeNRows(encoding, &rows, 1, first, second));
   };
 }
