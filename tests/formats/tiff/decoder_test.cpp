@@ -43,8 +43,9 @@ TEST(TiffDecoder, DeliversEveryKindOfSampleInEveryArrangement) {
   const Image rgb = NoiseImage(kSize, 3), rgba = NoiseImage(kSize, 4), five = NoiseImage(kSize, 5);
   const Image grey16 = NoiseImage(kSize, 1, 16), greyAlpha16 = NoiseImage(kSize, 2, 16);
   const Image rgb16 = NoiseImage(kSize, 3, 16), four16 = NoiseImage(kSize, 4, 16);
-  const Image five16 = NoiseImage(kSize, 5, 16);
+  const Image five16 = NoiseImage(kSize, 5, 16), three16 = NoiseImage(kSize, 3, 16);
   const std::vector<uint16_t> associated = {EXTRASAMPLE_ASSOCALPHA};
+  const std::vector<uint16_t> alphaAndMore = {EXTRASAMPLE_ASSOCALPHA, EXTRASAMPLE_UNSPECIFIED};
   const std::vector<uint16_t> straight = {EXTRASAMPLE_UNASSALPHA};
   const struct {
     const char* name;
@@ -67,6 +68,11 @@ TEST(TiffDecoder, DeliversEveryKindOfSampleInEveryArrangement) {
        Unpremultiplied(four16), eQUORColorSpaceRGB, eQUORTransparencyAssociated},
       {"a second extra sample as RGB", {.image = five, .extraSamples = {straight[0], 0}}, WantRgb,
        Picked(five, {0, 1, 2, 3}), eQUORColorSpaceRGB, eQUORTransparencyAlpha},
+      {"a second extra sample after alpha", {.image = five16, .extraSamples = alphaAndMore}, {},
+       Unpremultiplied(five16, 3), eQUORColorSpaceRGB, eQUORTransparencyAssociated},
+      {"grey, alpha and another", {.image = three16, .photometric = kGrey,
+       .extraSamples = alphaAndMore}, {}, Unpremultiplied(three16, 1), eQUORColorSpaceGrey,
+       eQUORTransparencyAssociated},
       {"grey 16", {grey16, kGrey}, {}, grey16, eQUORColorSpaceGrey},
       {"grey 16, alpha added", {grey16, kGrey}, AddAlpha, Picked(grey16, {0, 1}),
        eQUORColorSpaceGrey, eQUORTransparencyAlpha},
@@ -96,11 +102,19 @@ TEST(TiffDecoder, DeliversEveryKindOfSampleInEveryArrangement) {
         EXPECT_EQ(decoder.Ask(QUORDecoderGetColorSpace), c.colorSpace);
         EXPECT_EQ(decoder.Ask(QUORDecoderGetTransparencyType), c.transparency);
         EXPECT_EQ(decoder.Ask<uint8_t>(QUORDecoderGetSourceBitDepth), page.image.bitDepth);
-        uint32_t depth = 0;
-        const auto type = decoder.Ask<QUORComponentType>(QUORDecoderGetComponentInfo,
-                                                         c.expected.componentCount - 1, &depth);
-        EXPECT_EQ(type, c.transparency ? eQUORComponentAlpha : eQUORComponentColor);
-        EXPECT_EQ(depth, c.expected.bitDepth);
+        // Alpha follows the colours, and any further extra samples are filler.
+        const uint32_t colors = c.colorSpace == eQUORColorSpaceRGB    ? 3
+                                : c.colorSpace == eQUORColorSpaceCMYK ? 4
+                                                                      : 1;
+        for (uint32_t i = 0; i < c.expected.componentCount; ++i) {
+          uint32_t depth = 0;
+          const auto type = decoder.Ask<QUORComponentType>(QUORDecoderGetComponentInfo, i, &depth);
+          const bool isAlpha = c.transparency && i == colors;
+          EXPECT_EQ(type, i < colors ? eQUORComponentColor
+                          : isAlpha  ? eQUORComponentAlpha
+                                     : eQUORComponentFiller);
+          EXPECT_EQ(depth, c.expected.bitDepth);
+        }
       });
     }
   }
@@ -239,6 +253,7 @@ Page PalettePage(uint32_t depth, uint16_t tint) {
 TEST(TiffDecoder, GivesEachPageItsOwnLayoutPaletteAndMetadata) {
   std::vector<Page> pages = {PalettePage(8, 0),
                              PalettePage(4, 9),
+                             PalettePage(16, 0),
                              {NoiseImage(kSize, 4, 4), kCmyk},
                              {NoiseImage({9, 40}, 1), kGrey, kDeflate}};
   pages[0].blobs = {{TIFFTAG_ICCPROFILE, {1, 2, 3, 4, 5}},
@@ -263,14 +278,20 @@ TEST(TiffDecoder, GivesEachPageItsOwnLayoutPaletteAndMetadata) {
   EXPECT_EQ(decoder.Palette().entryCount, 16u);
   EXPECT_EQ(secondEntry(), ByteVector({10, 26, 42}));
 
+  // A palette holds no more than 256 entries.
+  ASSERT_TRUE(decoder.NextImage());
+  EXPECT_FALSE(decoder.Ask(QUORDecoderHasPalettedComponent));
+  EXPECT_EQ(decoder.Palette().entryCount, 0u);
+  EXPECT_EQ(CodeOf([&] { decoder.Fill(); }), eQUORErrorFailed);
+
   ASSERT_TRUE(decoder.NextImage());
   EXPECT_EQ(CodeOf([&] { decoder.Fill(); }), eQUORErrorUnsupportedBitDepth);
 
   ASSERT_TRUE(decoder.NextImage());
   EXPECT_FALSE(decoder.Ask(QUORDecoderHasPalettedComponent));
-  EXPECT_EQ(decoder.FillInBands(9 * 16).bytes, pages[3].image.bytes);
+  EXPECT_EQ(decoder.FillInBands(9 * 16).bytes, pages[4].image.bytes);
   EXPECT_FALSE(decoder.NextImage());
-  EXPECT_EQ(decoder.Fill().bytes, pages[3].image.bytes);
+  EXPECT_EQ(decoder.Fill().bytes, pages[4].image.bytes);
 }
 
 TEST(TiffDecoder, StaysOnItsPageWhenTheNextIsDamaged) {
