@@ -5,6 +5,7 @@
 #include "support/files.h"
 #include "support/raw_encoding.h"
 #include "support/test_allocator.h"
+#include "support/tiff_encoding.h"
 
 namespace QUOR::Test {
 namespace {
@@ -401,10 +402,13 @@ TEST(TiffDecoder, LeavesTheHostsLibtiffAlone) {
   const TIFFErrorHandler count = [](const char*, const char*, va_list) { ++messages; };
   const TIFFErrorHandler errors = TIFFSetErrorHandler(count);
   const TIFFErrorHandler warnings = TIFFSetWarningHandler(count);
+  const TIFFExtendProc extender = TIFFSetTagExtender(nullptr);
 
   ByteVector file = Libtiff::Write({SmoothImage(kSize, 3), PHOTOMETRIC_YCBCR, COMPRESSION_JPEG});
   Decoding{file};
+  EncodeTiff(NoiseImage(kSize, 3), eQUORColorSpaceRGB);
   EXPECT_NO_THROW(Libtiff::Read(file));
+  EXPECT_EQ(TIFFSetTagExtender(extender), nullptr);
   file.resize(file.size() / 2);
   EXPECT_NE(DecodeCode(file), eQUORErrorNone);
 
