@@ -150,6 +150,22 @@ TEST(TiffDecoder, ConvertsEverythingElseToFourBytesAsLibtiffDoes) {
   }
 }
 
+// An extra sample of no stated meaning is taken for straight alpha, whichever mode reads it.
+TEST(TiffDecoder, TakesAnUnspecifiedExtraSampleForAlpha) {
+  const Image greyAndMore = NoiseImage(kSize, 2);
+  const std::pair<uint16_t, Image> cases[] = {{COMPRESSION_LZW, Picked(greyAndMore, {0, 0, 0, 1})},
+                                              {kDeflate, greyAndMore}};
+  for (const auto& [compression, expected] : cases) {
+    const ByteVector file = Libtiff::Write({.image = greyAndMore,
+                                            .photometric = kGrey,
+                                            .compression = compression,
+                                            .extraSamples = {EXTRASAMPLE_UNSPECIFIED}});
+    const Decoding decoder(file);
+    EXPECT_EQ(decoder.Fill().bytes, expected.bytes) << compression;
+    EXPECT_EQ(decoder.Ask(QUORDecoderGetTransparencyType), eQUORTransparencyAlpha);
+  }
+}
+
 // libtiff cannot write these two, but it stores their bytes as those of a wider image.
 TEST(TiffDecoder, ReadsThunderScanAndNext) {
   const struct {
