@@ -111,6 +111,11 @@ TiffImageInfo AnalyzeDirectory(const InputFile& file, const DecodeOptions& optio
   return info;
 }
 
+uint32_t TiffImageInfo::DeliveredColorCount() const {
+  if (colorSpace == eQUORColorSpaceCMYK) return kInkCount;
+  return colorSpace == eQUORColorSpaceGrey ? 1 : 3;
+}
+
 void TiffImageInfo::CheckReadable() const {
   Require(!floatingPoint && !IsEmpty(grid.image) && !IsEmpty(grid.strile), eQUORErrorFailed);
   Require(!tiled || IsPlausibleStrile(grid.strile), eQUORErrorFailed);

@@ -19,6 +19,9 @@ enum class DecodeMode {
 
 struct TiffImageInfo {
   bool HasAlpha() const { return transparency != eQUORTransparencyNone; }
+  // The delivered colours come first, and alpha, if any, right after them. Any further samples are
+  // extra ones whose meaning the file does not give.
+  uint32_t DeliveredColorCount() const;
   bool IsJpeg() const { return compression == COMPRESSION_JPEG; }
   bool IsBanding() const {
     return mode == DecodeMode::kRaw && photometric != PHOTOMETRIC_SEPARATED;

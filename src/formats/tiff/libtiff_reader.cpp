@@ -5,11 +5,12 @@
 namespace QUOR::Impl::Tiff {
 namespace {
 
-// The RGBA read multiplies straight alpha into the colours, and passes associated alpha through. So
-// the directory in memory is made to claim the latter.
+// The RGBA read multiplies straight alpha into the colours, makes a sample of unspecified meaning
+// opaque where a grey image has it, and passes associated alpha through. So the directory in
+// memory is made to claim the latter.
 void KeepAlphaStraight(InputFile& file) {
   const auto stored = file.ExtraSamples();
-  if (stored.empty() || stored[0] != EXTRASAMPLE_UNASSALPHA) return;
+  if (stored.empty() || stored[0] == EXTRASAMPLE_ASSOCALPHA) return;
   Vector<uint16_t> claimed(stored.begin(), stored.end());
   claimed[0] = EXTRASAMPLE_ASSOCALPHA;
   Require(TIFFSetField(file.Handle(), TIFFTAG_EXTRASAMPLES, static_cast<int>(claimed.size()),

@@ -8,12 +8,13 @@
 namespace QUOR::Impl::Tiff {
 namespace {
 
+// Alpha follows the colours, and may itself be followed by other extra samples.
 template <class Sample>
-void UnpremultiplyAlpha(uint8_t* pixel, uint32_t width, uint32_t components) {
+void UnpremultiplyAlpha(uint8_t* pixel, uint32_t width, uint32_t components, uint32_t colors) {
   constexpr uint32_t kMax = std::numeric_limits<Sample>::max();
   const size_t pixelBytes = components * sizeof(Sample);
   for (uint32_t x = 0; x < width; ++x, pixel += pixelBytes) {
-    uint8_t* const alphaSample = pixel + pixelBytes - sizeof(Sample);
+    uint8_t* const alphaSample = pixel + colors * sizeof(Sample);
     const uint32_t alpha = LoadBE<Sample>(alphaSample);
     if (alpha == 0 || alpha == kMax) continue;
     for (uint8_t* sample = pixel; sample != alphaSample; sample += sizeof(Sample)) {
@@ -106,10 +107,10 @@ void SamplePlacer::PlaceSamples(const uint8_t* stored, uint8_t* delivered, uint3
 void FixUpRow(const TiffImageInfo& info, uint8_t* pixels, uint32_t width) {
   const PixelLayout& layout = info.layout;
   const bool wide = layout.bitDepth == 16;
-  // Three components with alpha among them are grey and two extra samples: not ours to interpret.
-  if (info.extraSamples == eQUORTransparencyAssociated && layout.componentCount != 3) {
+  if (info.extraSamples == eQUORTransparencyAssociated) {
     (wide ? UnpremultiplyAlpha<uint16_t> : UnpremultiplyAlpha<uint8_t>)(pixels, width,
-                                                                        layout.componentCount);
+                                                                        layout.componentCount,
+                                                                        info.DeliveredColorCount());
   }
   if (info.colorSpace == eQUORColorSpaceCMYK) {
     (wide ? InvertCmyk<uint64_t> : InvertCmyk<uint32_t>)(pixels, width, layout.BytesPerPixel());

@@ -86,9 +86,12 @@ void TiffDecoder::BeginPage() {
 }
 
 ComponentInfo TiffDecoder::GetComponentInfo(uint32_t index) {
-  const bool isLast = CheckedIndex(index, GetComponentCount()) == GetComponentCount() - 1;
-  return {info_.layout.bitDepth,
-          isLast && info_.HasAlpha() ? eQUORComponentAlpha : eQUORComponentColor};
+  const uint32_t colors = info_.DeliveredColorCount();
+  const uint32_t component = CheckedIndex(index, GetComponentCount());
+  const bool isAlpha = info_.HasAlpha() && component == colors;
+  return {info_.layout.bitDepth, component < colors ? eQUORComponentColor
+                                 : isAlpha          ? eQUORComponentAlpha
+                                                    : eQUORComponentFiller};
 }
 
 bool TiffDecoder::GetDirectDecode(QUORFormatType) {
@@ -187,9 +190,12 @@ void TiffDecoder::ReadRows(Reduction reduction, uint8_t* pixels) {
 
 // The palette
 
+// libtiff keeps a colour map of deeper samples too, with an entry for each of their values. But a
+// palette holds no more than 256, and the RGBA read takes no deeper map either.
 std::optional<std::array<const uint16_t*, 3>> TiffDecoder::ColorMap() const {
+  constexpr uint32_t kMaxPaletteBits = 8;
   std::array<const uint16_t*, 3> channels{};
-  if (!file_.HasDirectory() ||
+  if (!file_.HasDirectory() || info_.bitsPerSample > kMaxPaletteBits ||
       !TIFFGetField(file_.Handle(), TIFFTAG_COLORMAP, &channels[0], &channels[1], &channels[2])) {
     return std::nullopt;
   }

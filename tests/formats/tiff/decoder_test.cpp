@@ -5,6 +5,7 @@
 #include "support/files.h"
 #include "support/raw_encoding.h"
 #include "support/test_allocator.h"
+#include "support/tiff_encoding.h"
 
 namespace QUOR::Test {
 namespace {
@@ -43,8 +44,9 @@ TEST(TiffDecoder, DeliversEveryKindOfSampleInEveryArrangement) {
   const Image rgb = NoiseImage(kSize, 3), rgba = NoiseImage(kSize, 4), five = NoiseImage(kSize, 5);
   const Image grey16 = NoiseImage(kSize, 1, 16), greyAlpha16 = NoiseImage(kSize, 2, 16);
   const Image rgb16 = NoiseImage(kSize, 3, 16), four16 = NoiseImage(kSize, 4, 16);
-  const Image five16 = NoiseImage(kSize, 5, 16);
+  const Image five16 = NoiseImage(kSize, 5, 16), three16 = NoiseImage(kSize, 3, 16);
   const std::vector<uint16_t> associated = {EXTRASAMPLE_ASSOCALPHA};
+  const std::vector<uint16_t> alphaAndMore = {EXTRASAMPLE_ASSOCALPHA, EXTRASAMPLE_UNSPECIFIED};
   const std::vector<uint16_t> straight = {EXTRASAMPLE_UNASSALPHA};
   const struct {
     const char* name;
@@ -67,6 +69,11 @@ TEST(TiffDecoder, DeliversEveryKindOfSampleInEveryArrangement) {
        Unpremultiplied(four16), eQUORColorSpaceRGB, eQUORTransparencyAssociated},
       {"a second extra sample as RGB", {.image = five, .extraSamples = {straight[0], 0}}, WantRgb,
        Picked(five, {0, 1, 2, 3}), eQUORColorSpaceRGB, eQUORTransparencyAlpha},
+      {"a second extra sample after alpha", {.image = five16, .extraSamples = alphaAndMore}, {},
+       Unpremultiplied(five16, 3), eQUORColorSpaceRGB, eQUORTransparencyAssociated},
+      {"grey, alpha and another", {.image = three16, .photometric = kGrey,
+       .extraSamples = alphaAndMore}, {}, Unpremultiplied(three16, 1), eQUORColorSpaceGrey,
+       eQUORTransparencyAssociated},
       {"grey 16", {grey16, kGrey}, {}, grey16, eQUORColorSpaceGrey},
       {"grey 16, alpha added", {grey16, kGrey}, AddAlpha, Picked(grey16, {0, 1}),
        eQUORColorSpaceGrey, eQUORTransparencyAlpha},
@@ -96,11 +103,19 @@ TEST(TiffDecoder, DeliversEveryKindOfSampleInEveryArrangement) {
         EXPECT_EQ(decoder.Ask(QUORDecoderGetColorSpace), c.colorSpace);
         EXPECT_EQ(decoder.Ask(QUORDecoderGetTransparencyType), c.transparency);
         EXPECT_EQ(decoder.Ask<uint8_t>(QUORDecoderGetSourceBitDepth), page.image.bitDepth);
-        uint32_t depth = 0;
-        const auto type = decoder.Ask<QUORComponentType>(QUORDecoderGetComponentInfo,
-                                                         c.expected.componentCount - 1, &depth);
-        EXPECT_EQ(type, c.transparency ? eQUORComponentAlpha : eQUORComponentColor);
-        EXPECT_EQ(depth, c.expected.bitDepth);
+        // Alpha follows the colours, and any further extra samples are filler.
+        const uint32_t colors = c.colorSpace == eQUORColorSpaceRGB    ? 3
+                                : c.colorSpace == eQUORColorSpaceCMYK ? 4
+                                                                      : 1;
+        for (uint32_t i = 0; i < c.expected.componentCount; ++i) {
+          uint32_t depth = 0;
+          const auto type = decoder.Ask<QUORComponentType>(QUORDecoderGetComponentInfo, i, &depth);
+          const bool isAlpha = c.transparency && i == colors;
+          EXPECT_EQ(type, i < colors ? eQUORComponentColor
+                          : isAlpha  ? eQUORComponentAlpha
+                                     : eQUORComponentFiller);
+          EXPECT_EQ(depth, c.expected.bitDepth);
+        }
       });
     }
   }
@@ -132,6 +147,22 @@ TEST(TiffDecoder, ConvertsEverythingElseToFourBytesAsLibtiffDoes) {
     const Image image = Decode(file, configure);
     EXPECT_EQ(image.componentCount, 3u);
     EXPECT_EQ(image.bytes, Libtiff::ReadRgba(file).bytes);
+  }
+}
+
+// An extra sample of no stated meaning is taken for straight alpha, whichever mode reads it.
+TEST(TiffDecoder, TakesAnUnspecifiedExtraSampleForAlpha) {
+  const Image greyAndMore = NoiseImage(kSize, 2);
+  const std::pair<uint16_t, Image> cases[] = {{COMPRESSION_LZW, Picked(greyAndMore, {0, 0, 0, 1})},
+                                              {kDeflate, greyAndMore}};
+  for (const auto& [compression, expected] : cases) {
+    const ByteVector file = Libtiff::Write({.image = greyAndMore,
+                                            .photometric = kGrey,
+                                            .compression = compression,
+                                            .extraSamples = {EXTRASAMPLE_UNSPECIFIED}});
+    const Decoding decoder(file);
+    EXPECT_EQ(decoder.Fill().bytes, expected.bytes) << compression;
+    EXPECT_EQ(decoder.Ask(QUORDecoderGetTransparencyType), eQUORTransparencyAlpha);
   }
 }
 
@@ -239,6 +270,7 @@ Page PalettePage(uint32_t depth, uint16_t tint) {
 TEST(TiffDecoder, GivesEachPageItsOwnLayoutPaletteAndMetadata) {
   std::vector<Page> pages = {PalettePage(8, 0),
                              PalettePage(4, 9),
+                             PalettePage(16, 0),
                              {NoiseImage(kSize, 4, 4), kCmyk},
                              {NoiseImage({9, 40}, 1), kGrey, kDeflate}};
   pages[0].blobs = {{TIFFTAG_ICCPROFILE, {1, 2, 3, 4, 5}},
@@ -263,14 +295,20 @@ TEST(TiffDecoder, GivesEachPageItsOwnLayoutPaletteAndMetadata) {
   EXPECT_EQ(decoder.Palette().entryCount, 16u);
   EXPECT_EQ(secondEntry(), ByteVector({10, 26, 42}));
 
+  // A palette holds no more than 256 entries.
+  ASSERT_TRUE(decoder.NextImage());
+  EXPECT_FALSE(decoder.Ask(QUORDecoderHasPalettedComponent));
+  EXPECT_EQ(decoder.Palette().entryCount, 0u);
+  EXPECT_EQ(CodeOf([&] { decoder.Fill(); }), eQUORErrorFailed);
+
   ASSERT_TRUE(decoder.NextImage());
   EXPECT_EQ(CodeOf([&] { decoder.Fill(); }), eQUORErrorUnsupportedBitDepth);
 
   ASSERT_TRUE(decoder.NextImage());
   EXPECT_FALSE(decoder.Ask(QUORDecoderHasPalettedComponent));
-  EXPECT_EQ(decoder.FillInBands(9 * 16).bytes, pages[3].image.bytes);
+  EXPECT_EQ(decoder.FillInBands(9 * 16).bytes, pages[4].image.bytes);
   EXPECT_FALSE(decoder.NextImage());
-  EXPECT_EQ(decoder.Fill().bytes, pages[3].image.bytes);
+  EXPECT_EQ(decoder.Fill().bytes, pages[4].image.bytes);
 }
 
 TEST(TiffDecoder, StaysOnItsPageWhenTheNextIsDamaged) {
@@ -380,10 +418,13 @@ TEST(TiffDecoder, LeavesTheHostsLibtiffAlone) {
   const TIFFErrorHandler count = [](const char*, const char*, va_list) { ++messages; };
   const TIFFErrorHandler errors = TIFFSetErrorHandler(count);
   const TIFFErrorHandler warnings = TIFFSetWarningHandler(count);
+  const TIFFExtendProc extender = TIFFSetTagExtender(nullptr);
 
   ByteVector file = Libtiff::Write({SmoothImage(kSize, 3), PHOTOMETRIC_YCBCR, COMPRESSION_JPEG});
   Decoding{file};
+  EncodeTiff(NoiseImage(kSize, 3), eQUORColorSpaceRGB);
   EXPECT_NO_THROW(Libtiff::Read(file));
+  EXPECT_EQ(TIFFSetTagExtender(extender), nullptr);
   file.resize(file.size() / 2);
   EXPECT_NE(DecodeCode(file), eQUORErrorNone);
 

@@ -3,6 +3,7 @@
 // What the library's conventions make of samples, in plain arithmetic.
 
 #include <algorithm>
+#include <optional>
 
 #include "support/decoding.h"
 #include "support/libtiff_judge.h"
@@ -44,11 +45,13 @@ inline Image Premultiplied(const Image& image) {
   });
 }
 
-inline Image Unpremultiplied(const Image& image) {
-  const uint32_t last = image.componentCount - 1, max = MaxSample(image);
-  return Mapped(image, last + 1, image.bitDepth, [&](auto sample, uint32_t c) {
-    return c == last || sample(last) == 0 ? sample(c)
-                                          : std::min(sample(c) * max / sample(last), max);
+// Only the colours before alpha are divided; the extra samples after it stay.
+inline Image Unpremultiplied(const Image& image, std::optional<uint32_t> alphaAt = {}) {
+  const uint32_t alpha = alphaAt.value_or(image.componentCount - 1);
+  const uint32_t max = MaxSample(image);
+  return Mapped(image, image.componentCount, image.bitDepth, [&](auto sample, uint32_t c) {
+    return c >= alpha || sample(alpha) == 0 ? sample(c)
+                                            : std::min(sample(c) * max / sample(alpha), max);
   });
 }
 
