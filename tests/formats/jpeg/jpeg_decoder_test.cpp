@@ -270,6 +270,22 @@ TEST(JpegDecoder, ReducesDirectlyAtOddSizes) {
   EXPECT_EQ(Decode(file, Scaled(0, {26, 12}, true)).bytes, Decode(file, Scaled(0, {26, 12})).bytes);
 }
 
+// An eighth has a pixel for every luma block of every MCU, so it may be larger than a tiny image.
+TEST(JpegDecoder, ReducesTinyImagesToAnEighth) {
+  for (const QUORDimension size : {QUORDimension(1, 1), QUORDimension(213, 1), {3, 17}}) {
+    // Flat, so that the judge's reduced chroma transform agrees with a mean.
+    Image image = Image::Blank(size, 3);
+    for (size_t i = 0; i < image.bytes.size(); ++i) image.bytes[i] = std::array{200, 90, 40}[i % 3];
+    const ByteVector file = MakeJpeg(image, {.sampling = kSampling420});
+    const Decoding decoder(file, Scaled(eQUORDirectDecodeEighth));
+    const QUORDimension eighth = {2 * Impl::CeilDivide(size.width, 16U),
+                                  2 * Impl::CeilDivide(size.height, 16U)};
+    EXPECT_EQ(decoder.Size(), eighth);
+    const Image judged = JudgeJpeg(file, {.eighths = 1});
+    EXPECT_LE(MaxDifference(decoder.Fill().Cropped({}, judged.size), judged), kTolerance) << size;
+  }
+}
+
 TEST(JpegDecoder, ResamplesBandsAsItDoesAWholeImage) {
   const Image image = SmoothImage({120, 900}, 3);
   const Image expected = Decode(MakeJpeg(image, {.progressive = true}), Scaled(0, {50, 301}));
