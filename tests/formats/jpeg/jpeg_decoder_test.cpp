@@ -122,6 +122,29 @@ TEST(JpegDecoder, AgreesWithTheJudgeOnEverySamplingAndScript) {
   }
 }
 
+TEST(JpegDecoder, AgreesWithTheJudgeOnGreyAndFourComponents) {
+  const WriteOptions scripts[] = {{},
+                                  {.quality = 3, .restartInterval = 5, .forceBaseline = false},
+                                  {.quality = 100, .restartRows = 1, .optimize = true},
+                                  {.restartInterval = 3},
+                                  {.quality = 98, .progressive = true},
+                                  {.restartInterval = 2, .progressive = true}};
+  for (const uint32_t components : {1, 4}) {
+    for (const Libjpeg::Sampling luma : {Libjpeg::Sampling{1, 1}, {2, 2}}) {
+      if (components == 1 && luma.h > 1) continue;
+      for (const WriteOptions& script : scripts) {
+        for (const QUORDimension size : {QUORDimension(1, 1), {35, 9}, {67, 43}}) {
+          SCOPED_TRACE(testing::Message() << components << " components, luma " << luma.h
+                                          << ", script " << &script - scripts << ", " << size);
+          WriteOptions options = script;
+          options.sampling = {luma};
+          ExpectAsJudge(MakeJpeg(NoiseImage(size, components), options));
+        }
+      }
+    }
+  }
+}
+
 TEST(JpegDecoder, DecodesAPhotographClosely) {
   const Image photograph = Photograph().Cropped({900, 600}, {1000, 400});
   for (const bool progressive : {false, true}) {
