@@ -336,20 +336,24 @@ TEST(JpegDecoder, RefusesOptionsThatDoNotFit) {
   for (const auto& c : cases) EXPECT_EQ(CodeOf([&] { Decoding(file, c.first); }), c.second);
 }
 
-TEST(JpegDecoder, CutFileFailsOrIsWrittenWhole) {
-  const auto tolerant = [](DecodeOptions* options) {
-    QUORDecodeOptionsSetNoDecodeErrors(options, 1);
-  };
-  // Dark, so that no pixel looks unwritten.
-  Image image = NoiseImage({16, 32}, 1);
+void Tolerant(DecodeOptions* options) { QUORDecodeOptionsSetNoDecodeErrors(options, 1); }
+
+// Dark, so that no pixel looks unwritten.
+Image DarkNoise(QUORDimension size) {
+  Image image = NoiseImage(size, 1);
   for (uint8_t& sample : image.bytes) sample = 40 + sample / 8;
+  return image;
+}
+
+TEST(JpegDecoder, CutFileFailsOrIsWrittenWhole) {
+  const Image image = DarkNoise({16, 32});
   for (const uint32_t interval : {0, 2, 3}) {
     const ByteVector file = MakeJpeg(image, {.restartInterval = interval, .optimize = true});
     const Image whole = Decode(file);
     const size_t data = EndOfJpegSegment(file, GXJPEG::Impl::kSOS);
     for (size_t length = data; length < file.size(); ++length) {
       const ByteSpan cut = ByteSpan(file).first(length);
-      const Image partial = Decode(cut, tolerant);
+      const Image partial = Decode(cut, Tolerant);
       const auto [end, unused] = std::ranges::mismatch(partial.bytes, whole.bytes);
       const size_t goodRows = (end - partial.bytes.begin()) / 16;
       EXPECT_GE(goodRows + 12, 32 * (length - data) / (file.size() - data)) << length;
@@ -363,6 +367,35 @@ TEST(JpegDecoder, CutFileFailsOrIsWrittenWhole) {
       }
     }
   }
+}
+
+// Only the first scan gives a row anything of its own: a cut there fails, a cut later does not.
+TEST(JpegDecoder, CutProgressiveFileFailsInItsFirstScan) {
+  using GXJPEG::Impl::kSOS;
+  const ByteVector file = MakeJpeg(DarkNoise({16, 256}), {.progressive = true});
+  const size_t data = EndOfJpegSegment(file, kSOS);
+  // libjpeg writes the tables of the second scan right after the first.
+  const size_t second = FindJpegMarker(file, GXJPEG::Impl::kDHT, 1);
+  ASSERT_LT(data, second);
+  ByteVector firstScan(file.begin(), file.begin() + second);
+  firstScan.insert(firstScan.end(), {0xFF, GXJPEG::Impl::kEOI});
+  const Image coarse = Decode(firstScan);
+
+  const ByteSpan cut = ByteSpan(file).first((data + second) / 2);
+  EXPECT_EQ(CodeOf([&] { Decode(cut); }), eQUORErrorEndOfData);
+  const Image partial = Decode(cut, Tolerant);
+  const auto [end, unused] = std::ranges::mismatch(partial.bytes, coarse.bytes);
+  const size_t goodRows = (end - partial.bytes.begin()) / 16;
+  EXPECT_GT(goodRows, 64U);
+  EXPECT_LT(goodRows, 192U);
+  EXPECT_EQ(goodRows % 8, 0U);
+  EXPECT_TRUE(std::all_of(end, partial.bytes.end(), [](uint8_t b) { return b == 0; }));
+
+  const size_t laterData = EndOfJpegSegment(file, kSOS, 1);
+  const size_t laterEnd = FindJpegMarker(file, GXJPEG::Impl::kDHT, 2);
+  ASSERT_LT(laterData, laterEnd);
+  EXPECT_EQ(CodeOf([&] { Decode(ByteSpan(file).first((laterData + laterEnd) / 2)); }),
+            eQUORErrorNone);
 }
 
 TEST(JpegDecoder, SurvivesEveryFailedAllocation) {
