@@ -91,12 +91,14 @@ GXJPEGImageDescription JPEGDecoder::Describe() {
   const Frame& frame = GetFrame();
   uint32_t width = DivideSide(frame.width, parameters_.horizontalDivisor, parameters_.targetWidth);
   uint32_t height = DivideSide(frame.height, parameters_.verticalDivisor, parameters_.targetHeight);
+  // An eighth counts the blocks that fill up the last MCU, so it can exceed a tiny frame.
   if (HasDivisors(parameters_, kBlockSide)) {
     width = GetBandGrid().width;
     height = GetBandGrid().height;
+  } else {
+    Require(width > 0 && height > 0 && width <= frame.width && height <= frame.height,
+            eGXJPEGErrorInvalidArgument);
   }
-  Require(width > 0 && height > 0 && width <= frame.width && height <= frame.height,
-          eGXJPEGErrorInvalidArgument);
   return {.width = static_cast<uint16_t>(width),
           .height = static_cast<uint16_t>(height),
           .componentCount = static_cast<uint8_t>(frame.componentCount),

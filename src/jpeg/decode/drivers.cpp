@@ -173,27 +173,49 @@ class BufferedDriver final : public PipelinedDriver {
     Pipeline(options_.scheduler, kIdctTask, lanes)
         .ForEach(frame_.mcusDown, [&](uint32_t row, uint32_t /*lane*/) { store.Clear(row); });
 
-    const auto decodeScan = frame_.IsProgressive() ? DecodeProgressive : DecodeSequential;
-    do {
-      decodeScan(header_, source_.stream, source_.warnings, store);
-    } while (source_.parser.ReadToNextScan());
+    const uint32_t reached = DecodeScans(store);
 
     // Only now are all the quantisers known.
     const RowWriter writer = MakeWriter(request);
     if (inPlace) {
       // The rows leave the buffer in order, each before any pixel can land on it.
-      return FillAndWrite(writer, request, [&](uint32_t row, Block* blocks) {
+      FillAndWrite(writer, request, [&](uint32_t row, Block* blocks) {
         std::memcpy(blocks, store.McuRow(row), frame_.blocksPerMcuRow * sizeof(Block));
       });
+    } else {
+      Deliver(
+          Pipeline(options_.scheduler, kIdctTask, lanes), request, [](uint32_t, uint32_t) {},
+          [&](uint32_t row, uint32_t /*slot*/, uint32_t lane) {
+            writer.Write(store.McuRow(row), row, scratch_[lane]);
+          });
     }
-    Deliver(
-        Pipeline(options_.scheduler, kIdctTask, lanes), request, [](uint32_t, uint32_t) {},
-        [&](uint32_t row, uint32_t /*slot*/, uint32_t lane) {
-          writer.Write(store.McuRow(row), row, scratch_[lane]);
-        });
+    // The rows are out, for a caller who takes what there is; those below the cut hold no data.
+    if (reached < frame_.mcusDown) {
+      finishedMcuRows_ = reached;
+      ThrowGXJPEGError(eGXJPEGErrorUnexpectedEndOfData);
+    }
   }
 
  private:
+  // Later scans only refine, so a cut in one of them still leaves every row something of its own.
+  // A cut in the first leaves the rows below it nothing, as a cut sequential scan does. Answers
+  // with the MCU rows that the first scan reached.
+  uint32_t DecodeScans(CoefficientStore& store) {
+    uint32_t reached = frame_.mcusDown;
+    bool isFirst = true;
+    do {
+      if (frame_.IsProgressive()) {
+        const uint32_t scanReached =
+            DecodeProgressive(header_, source_.stream, source_.warnings, store);
+        if (isFirst) reached = scanReached;
+      } else {
+        DecodeSequential(header_, source_.stream, source_.warnings, store);
+      }
+      isFirst = false;
+    } while (source_.parser.ReadToNextScan());
+    return reached;
+  }
+
   bool WorksInPlace(const OutputRequest& request) const {
     if (!request.mayHoldCoefficients || !frame_.IsProgressive()) return false;
     Require(frame_.componentCount != 2, eGXJPEGErrorBadScanHeader);

@@ -77,8 +77,8 @@ void DecodeSequential(const Header& header, JPEGStreamReader& stream, Warnings& 
   }
 }
 
-void DecodeProgressive(const Header& header, JPEGStreamReader& stream, Warnings& warnings,
-                       CoefficientStore& store) {
+uint32_t DecodeProgressive(const Header& header, JPEGStreamReader& stream, Warnings& warnings,
+                           CoefficientStore& store) {
   const ScanPlan plan(header);
   const BlockDecoder decode = SelectProgressiveDecoder(plan.scan);
   ScanState state(plan, stream, warnings);
@@ -98,9 +98,10 @@ void DecodeProgressive(const Header& header, JPEGStreamReader& stream, Warnings&
     if (plan.restartInterval == 0 && state.HasRunDry()) {
       Require(warnings.ReportWarning(eGXJPEGErrorUnexpectedEndOfData),
               eGXJPEGErrorUnexpectedEndOfData);
-      return;
+      return line + 1 == plan.lineCount ? header.frame.mcusDown : plan.McuRowOf(line);
     }
   }
+  return header.frame.mcusDown;
 }
 
 }  // namespace GXJPEG::Impl::inline Decoding

@@ -29,7 +29,9 @@ class SequentialScanDecoder {
 // Decodes the scan at which the stream stands into a store that holds the whole frame.
 void DecodeSequential(const Header& header, JPEGStreamReader& stream, Warnings& warnings,
                       CoefficientStore& store);
-void DecodeProgressive(const Header& header, JPEGStreamReader& stream, Warnings& warnings,
-                       CoefficientStore& store);
+// Answers with the MCU rows that the scan's data reached: all of them, unless it was cut short and
+// that was tolerated. A cut in the last line counts as reaching them all.
+uint32_t DecodeProgressive(const Header& header, JPEGStreamReader& stream, Warnings& warnings,
+                           CoefficientStore& store);
 
 }  // namespace GXJPEG::Impl::inline Decoding

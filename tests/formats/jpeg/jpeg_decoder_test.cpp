@@ -122,6 +122,29 @@ TEST(JpegDecoder, AgreesWithTheJudgeOnEverySamplingAndScript) {
   }
 }
 
+TEST(JpegDecoder, AgreesWithTheJudgeOnGreyAndFourComponents) {
+  const WriteOptions scripts[] = {{},
+                                  {.quality = 3, .restartInterval = 5, .forceBaseline = false},
+                                  {.quality = 100, .restartRows = 1, .optimize = true},
+                                  {.restartInterval = 3},
+                                  {.quality = 98, .progressive = true},
+                                  {.restartInterval = 2, .progressive = true}};
+  for (const uint32_t components : {1, 4}) {
+    for (const Libjpeg::Sampling luma : {Libjpeg::Sampling{1, 1}, {2, 2}}) {
+      if (components == 1 && luma.h > 1) continue;
+      for (const WriteOptions& script : scripts) {
+        for (const QUORDimension size : {QUORDimension(1, 1), {35, 9}, {67, 43}}) {
+          SCOPED_TRACE(testing::Message() << components << " components, luma " << luma.h
+                                          << ", script " << &script - scripts << ", " << size);
+          WriteOptions options = script;
+          options.sampling = {luma};
+          ExpectAsJudge(MakeJpeg(NoiseImage(size, components), options));
+        }
+      }
+    }
+  }
+}
+
 TEST(JpegDecoder, DecodesAPhotographClosely) {
   const Image photograph = Photograph().Cropped({900, 600}, {1000, 400});
   for (const bool progressive : {false, true}) {
@@ -270,6 +293,22 @@ TEST(JpegDecoder, ReducesDirectlyAtOddSizes) {
   EXPECT_EQ(Decode(file, Scaled(0, {26, 12}, true)).bytes, Decode(file, Scaled(0, {26, 12})).bytes);
 }
 
+// An eighth has a pixel for every luma block of every MCU, so it may be larger than a tiny image.
+TEST(JpegDecoder, ReducesTinyImagesToAnEighth) {
+  for (const QUORDimension size : {QUORDimension(1, 1), QUORDimension(213, 1), {3, 17}}) {
+    // Flat, so that the judge's reduced chroma transform agrees with a mean.
+    Image image = Image::Blank(size, 3);
+    for (size_t i = 0; i < image.bytes.size(); ++i) image.bytes[i] = std::array{200, 90, 40}[i % 3];
+    const ByteVector file = MakeJpeg(image, {.sampling = kSampling420});
+    const Decoding decoder(file, Scaled(eQUORDirectDecodeEighth));
+    const QUORDimension eighth = {2 * Impl::CeilDivide(size.width, 16U),
+                                  2 * Impl::CeilDivide(size.height, 16U)};
+    EXPECT_EQ(decoder.Size(), eighth);
+    const Image judged = JudgeJpeg(file, {.eighths = 1});
+    EXPECT_LE(MaxDifference(decoder.Fill().Cropped({}, judged.size), judged), kTolerance) << size;
+  }
+}
+
 TEST(JpegDecoder, ResamplesBandsAsItDoesAWholeImage) {
   const Image image = SmoothImage({120, 900}, 3);
   const Image expected = Decode(MakeJpeg(image, {.progressive = true}), Scaled(0, {50, 301}));
@@ -297,20 +336,24 @@ TEST(JpegDecoder, RefusesOptionsThatDoNotFit) {
   for (const auto& c : cases) EXPECT_EQ(CodeOf([&] { Decoding(file, c.first); }), c.second);
 }
 
-TEST(JpegDecoder, CutFileFailsOrIsWrittenWhole) {
-  const auto tolerant = [](DecodeOptions* options) {
-    QUORDecodeOptionsSetNoDecodeErrors(options, 1);
-  };
-  // Dark, so that no pixel looks unwritten.
-  Image image = NoiseImage({16, 32}, 1);
+void Tolerant(DecodeOptions* options) { QUORDecodeOptionsSetNoDecodeErrors(options, 1); }
+
+// Dark, so that no pixel looks unwritten.
+Image DarkNoise(QUORDimension size) {
+  Image image = NoiseImage(size, 1);
   for (uint8_t& sample : image.bytes) sample = 40 + sample / 8;
+  return image;
+}
+
+TEST(JpegDecoder, CutFileFailsOrIsWrittenWhole) {
+  const Image image = DarkNoise({16, 32});
   for (const uint32_t interval : {0, 2, 3}) {
     const ByteVector file = MakeJpeg(image, {.restartInterval = interval, .optimize = true});
     const Image whole = Decode(file);
     const size_t data = EndOfJpegSegment(file, GXJPEG::Impl::kSOS);
     for (size_t length = data; length < file.size(); ++length) {
       const ByteSpan cut = ByteSpan(file).first(length);
-      const Image partial = Decode(cut, tolerant);
+      const Image partial = Decode(cut, Tolerant);
       const auto [end, unused] = std::ranges::mismatch(partial.bytes, whole.bytes);
       const size_t goodRows = (end - partial.bytes.begin()) / 16;
       EXPECT_GE(goodRows + 12, 32 * (length - data) / (file.size() - data)) << length;
@@ -324,6 +367,35 @@ TEST(JpegDecoder, CutFileFailsOrIsWrittenWhole) {
       }
     }
   }
+}
+
+// Only the first scan gives a row anything of its own: a cut there fails, a cut later does not.
+TEST(JpegDecoder, CutProgressiveFileFailsInItsFirstScan) {
+  using GXJPEG::Impl::kSOS;
+  const ByteVector file = MakeJpeg(DarkNoise({16, 256}), {.progressive = true});
+  const size_t data = EndOfJpegSegment(file, kSOS);
+  // libjpeg writes the tables of the second scan right after the first.
+  const size_t second = FindJpegMarker(file, GXJPEG::Impl::kDHT, 1);
+  ASSERT_LT(data, second);
+  ByteVector firstScan(file.begin(), file.begin() + second);
+  firstScan.insert(firstScan.end(), {0xFF, GXJPEG::Impl::kEOI});
+  const Image coarse = Decode(firstScan);
+
+  const ByteSpan cut = ByteSpan(file).first((data + second) / 2);
+  EXPECT_EQ(CodeOf([&] { Decode(cut); }), eQUORErrorEndOfData);
+  const Image partial = Decode(cut, Tolerant);
+  const auto [end, unused] = std::ranges::mismatch(partial.bytes, coarse.bytes);
+  const size_t goodRows = (end - partial.bytes.begin()) / 16;
+  EXPECT_GT(goodRows, 64U);
+  EXPECT_LT(goodRows, 192U);
+  EXPECT_EQ(goodRows % 8, 0U);
+  EXPECT_TRUE(std::all_of(end, partial.bytes.end(), [](uint8_t b) { return b == 0; }));
+
+  const size_t laterData = EndOfJpegSegment(file, kSOS, 1);
+  const size_t laterEnd = FindJpegMarker(file, GXJPEG::Impl::kDHT, 2);
+  ASSERT_LT(laterData, laterEnd);
+  EXPECT_EQ(CodeOf([&] { Decode(ByteSpan(file).first((laterData + laterEnd) / 2)); }),
+            eQUORErrorNone);
 }
 
 TEST(JpegDecoder, SurvivesEveryFailedAllocation) {

@@ -164,6 +164,14 @@ TEST(Damage, ProgressiveScansBeforeACutAreDelivered) {
   EXPECT_EQ(StatusOf(ByteSpan(file).first(cut + 6), {.strict = true}),
             eGXJPEGErrorUnexpectedEndOfData);
 
+  // A cut in the first scan leaves rows with nothing of their own, whatever the listener says.
+  const size_t firstData = EndOfJpegSegment(file, kSOS);
+  const ByteSpan early = ByteSpan(file).first(firstData + 2);
+  Listener listener;
+  const GXJPEGWarningCallback callback = listener.Callback();
+  EXPECT_EQ(StatusOf(early, {.warnings = &callback}), eGXJPEGErrorUnexpectedEndOfData);
+  EXPECT_EQ(listener.codes, std::vector<int32_t>{eGXJPEGErrorUnexpectedEndOfData});
+
   const ByteVector restarts = SmallFile({.restartInterval = 2, .progressive = true});
   EXPECT_EQ(StatusOf(ByteSpan(restarts).first(FindJpegMarker(restarts, kRST0 + 3, 2))),
             eGXJPEGErrorBadEntropyData);
