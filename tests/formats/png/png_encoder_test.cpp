@@ -198,6 +198,45 @@ TEST_F(PngEncoder, AForcedPaletteStaysCloseAndKeepsHoles) {
             eQUORErrorInvalidArgument);
 }
 
+TEST_F(PngEncoder, OptionSettersKeepWhatTheyStoredBeforeARefusal) {
+  const Image image = NoiseImage({40, 30}, 3);
+  const auto chunk = [&](const char* name, const ConfigurePng& configure) {
+    return ChunksNamed(Checked(PngEncoding(configure).Encode(image)), name);
+  };
+  const auto density = [](uint32_t x, uint32_t y, uint32_t unit, QUORError code) {
+    return [=](PngEncodeOptions* options) {
+      EXPECT_EQ(QUORPngEncodeOptionsSetPHYChunk(options, x, y, unit), code);
+    };
+  };
+  EXPECT_THAT(chunk("pHYs", density(3, 4, 2, eQUORErrorInvalidArgument)),
+              ElementsAre(ByteVector{0, 0, 0, 3, 0, 0, 0, 4, 1}));
+  EXPECT_THAT(chunk("pHYs", density(3, 4, eQUORResolutionAspectRatio, eQUORErrorNone)),
+              ElementsAre(ByteVector{0, 0, 0, 3, 0, 0, 0, 4, 0}));
+  EXPECT_THAT(chunk("pHYs", density(0, 4, eQUORResolutionPerMetre, eQUORErrorNone)), SizeIs(0));
+
+  const auto force = [](uint32_t colors, QUORError code) {
+    return [=](PngEncodeOptions* options) {
+      EXPECT_EQ(QUORPngEncodeOptionsSetForcedPaletteCreation(options, eQUORPngPaletteOwn, colors),
+                code);
+    };
+  };
+  EXPECT_THAT(chunk("PLTE", force(300, eQUORErrorInvalidArgument)).at(0), SizeIs(3 * 256));
+  EXPECT_THAT(chunk("PLTE", force(1, eQUORErrorNone)), ElementsAre(SizeIs(3 * 2)));
+  // Each way to a palette undoes the other, and these colours are too many for an exact one.
+  EXPECT_THAT(chunk("PLTE",
+                    [&](PngEncodeOptions* options) {
+                      force(16, eQUORErrorNone)(options);
+                      AttemptPalette(options);
+                    }),
+              SizeIs(0));
+  EXPECT_THAT(chunk("PLTE",
+                    [&](PngEncodeOptions* options) {
+                      AttemptPalette(options);
+                      force(16, eQUORErrorNone)(options);
+                    }),
+              ElementsAre(SizeIs(3 * 16)));
+}
+
 TEST_F(PngEncoder, TheWeightedTechniqueChoosesOtherColors) {
   const auto paletteBy = [](uint32_t technique) {
     PngEncoding encoding([&](PngEncodeOptions* options) {
