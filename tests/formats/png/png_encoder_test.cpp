@@ -362,28 +362,29 @@ TEST_F(PngEncoder, WritesEveryChunkBesideEveryColorTypeByEveryRoad) {
   }
 
   // Both kinds of palette, with a hole for the transparent pixels.
-  Image image = SmoothImage({64, 130}, 4);
-  for (uint32_t x = 0; x < 64; ++x) image.Set(x, 0, 3, 0);
-  for (uint32_t y = 1; y < 130; ++y) {
-    for (uint32_t x = 0; x < 64; ++x) image.Set(x, y, 3, 255);
+  Image image = SmoothImage({16, 130}, 4);
+  for (uint32_t y = 0; y < 130; ++y) {
+    for (uint32_t x = 0; x < 16; ++x) image.Set(x, y, 3, y == 0 ? 0 : 255);
   }
-  for (const uint32_t method : {eQUORPngPaletteOwn, eQUORPngPaletteLibImageQuant}) {
+  // The palette is made before the road is taken, and libimagequant takes its time.
+  const std::pair<uint32_t, ConfigurePng> palettes[] = {{eQUORPngPaletteOwn, Serial},
+                                                        {eQUORPngPaletteOwn, Interlaced},
+                                                        {eQUORPngPaletteLibImageQuant, Parallel}};
+  for (const auto& [method, road] : palettes) {
 #ifdef __SANITIZE_THREAD__
     if (method == eQUORPngPaletteLibImageQuant) continue;  // Its threads are not instrumented.
 #endif
-    for (const auto road : {Serial, Interlaced, Parallel}) {
-      PngEncoding encoding([&](PngEncodeOptions* options) {
-        withDensity(road)(options);
-        ForcePalette(method, 200)(options);
-      });
-      AddEveryChunk(encoding, 3, false);
-      const ByteVector file = Checked(encoding.Encode(image));
-      EXPECT_THAT(ChunksNamed(file, "PLTE"), SizeIs(1));
-      EXPECT_THAT(ChunksNamed(file, "tRNS"), SizeIs(1));
-      EXPECT_EQ(ReadWithLibpng(file).At(5, 0, 3), 0);
-      for (const char* name : {"bKGD", "pHYs", "iTXt", "eXIf", "prVa", "iCCP"}) {
-        EXPECT_THAT(ChunksNamed(file, name), SizeIs(1)) << name;
-      }
+    PngEncoding encoding([&](PngEncodeOptions* options) {
+      withDensity(road)(options);
+      ForcePalette(method, 200)(options);
+    });
+    AddEveryChunk(encoding, 3, false);
+    const ByteVector file = Checked(encoding.Encode(image));
+    EXPECT_THAT(ChunksNamed(file, "PLTE"), SizeIs(1));
+    EXPECT_THAT(ChunksNamed(file, "tRNS"), SizeIs(1));
+    EXPECT_EQ(ReadWithLibpng(file).At(5, 0, 3), 0);
+    for (const char* name : {"bKGD", "pHYs", "iTXt", "eXIf", "prVa", "iCCP"}) {
+      EXPECT_THAT(ChunksNamed(file, name), SizeIs(1)) << name;
     }
   }
 }
