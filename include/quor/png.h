@@ -4,8 +4,12 @@
 //
 // A private chunk holds a length byte, a prefix of that many bytes, and a zlib stream, its body.
 // QUORWritePrivateChunk adds one. A decoder records those, up to 1000, that stand before the image
-// data and are named in QUORDecodeOptionsSetPrivateChunkNames; for that its stream must be able to
-// seek and to tell its position.
+// data and are named in QUORDecodeOptionsSetPrivateChunkNames. Its stream must then be able to
+// tell its position, or the decoder is not created (eQUORErrorNoPositionCallback), and to seek, or
+// reading a body fails (eQUORErrorNoSeekCallback).
+//
+// EXIF in front of the image data is found over any stream, and EXIF behind it over one that can
+// seek and tell its position.
 
 #include "quor/errors.h"
 #include "quor/types.h"

@@ -101,6 +101,13 @@ TEST_F(Convert, AFailureNamesTheCallAndLeavesNoFile) {
   EXPECT_FALSE(result.succeeded);
   EXPECT_THAT(result.output, HasSubstr("QUORDecoderFillPixelPartBuffers: eQUORErrorFailed"));
   EXPECT_FALSE(exists(folder_ / "out.jpg"));
+
+  // A file that cannot take the place of what stands there is not left half written beside it.
+  create_directory(folder_ / "taken.png");
+  const ToolResult blocked = Run(QUOR_EXAMPLES "/hills.png", "taken.png");
+  EXPECT_FALSE(blocked.succeeded);
+  EXPECT_THAT(blocked.output, HasSubstr("cannot write"));
+  EXPECT_FALSE(exists(folder_ / "taken.png.partial"));
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <variant>
+
 #include "png_helpers.h"
 #include "support/files.h"
 #include "support/raw_encoding.h"
@@ -223,30 +225,76 @@ TEST(PngDecoder, FindsExifOnEitherSideOfTheImageData) {
   EXPECT_THAT(exifOf(badCrc, 0), ElementsAre());
 }
 
-TEST(PngDecoder, ReadsAStreamThatCannotSeek) {
-  const Image image = NoiseImage({20, 20}, 1);
-  const ByteVector file =
-      WithChunks(WriteWithLibpng(image), "IDAT", {{"TeSt", ByteVector(20000)}, {"eXIf", kExif}});
+// What a decoder over a stream without one of the two callbacks makes of the file: the EXIF block,
+// or the code of the first call that fails.
+std::variant<ByteVector, QUORError> OverLimitedStream(const ByteVector& file, bool canSeek,
+                                                      const Image& image,
+                                                      const Configure& configure = {}) {
   MemoryStream memory(file);
   QUORInputStreamCallBacks callbacks = MemoryStream::InputCallbacks();
-  callbacks.seek = nullptr;
-  const auto stream = Make(QUORLibCreateInputStream, QUORLibDestroyInputStream, &memory, callbacks);
-  const auto options = Make(QUORLibCreateDecodeOptions, QUORLibDestroyDecodeOptions);
-  const auto decoder = Make(QUORLibCreateDecoderForFormatType, QUORLibDestroyDecoder, stream.get(),
-                            options.get(), eQUORFormatPNG);
+  if (canSeek) {
+    callbacks.getPosition = nullptr;
+  } else {
+    callbacks.seek = nullptr;
+  }
+  ByteVector exif;
+  const QUORError code = CodeOf([&] {
+    const auto stream =
+        Make(QUORLibCreateInputStream, QUORLibDestroyInputStream, &memory, callbacks);
+    const auto options = Make(QUORLibCreateDecodeOptions, QUORLibDestroyDecodeOptions);
+    if (configure) configure(options.get());
+    const auto decoder = Make(QUORLibCreateDecoderForFormatType, QUORLibDestroyDecoder,
+                              stream.get(), options.get(), eQUORFormatPNG);
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+    Check(QUORDecoderGetEXIF_1_Data(decoder.get(), &data, &size));
+    exif.assign(data, data + size);
 
-  ByteVector pixels(image.bytes.size());
-  void* buffer = pixels.data();
-  Check(QUORDecoderFillPixelPartBuffers(decoder.get(), &buffer, 1, eQUORWholeImage));
-  EXPECT_EQ(pixels, image.bytes);
+    ByteVector pixels(image.bytes.size());
+    void* buffer = pixels.data();
+    Check(QUORDecoderFillPixelPartBuffers(decoder.get(), &buffer, 1, eQUORWholeImage));
+    EXPECT_EQ(pixels, image.bytes);
+    uint32_t more = 0;
+    Check(QUORDecoderGetMetaDataBlobClientBuffer(decoder.get(), eQUORFormatPNG,
+                                                 eQUORPngKeyChunkBody, 0, buffer, 1, &size, &more));
+  });
+  if (code != eQUORErrorNone) return code;
+  return exif;
+}
+
+TEST(PngDecoder, ReadsStreamsThatCannotSeekOrTell) {
+  const Image image = NoiseImage({20, 20}, 1);
+  const ByteVector plain = WriteWithLibpng(image);
+  const ByteVector leading =
+      WithChunks(plain, "IDAT", {{"TeSt", ByteVector(20000)}, {"eXIf", kExif}});
+  const ByteVector trailing = WithChunks(plain, "IEND", {{"eXIf", kExif}});
+  const ByteVector listed =
+      WithChunks(plain, "IDAT", {{"prVa", {0, 0x78, 0x9C, 3, 0, 0, 0, 0, 1}}});
+  const Configure listing = [](DecodeOptions* options) {
+    Check(QUORDecodeOptionsSetPrivateChunkNames(options, "prVa"));
+    Check(QUORDecodeOptionsSetIntValue(options, eQUORFormatPNG, eQUORPngOptionChunkNameCount, 1));
+  };
+  using Outcome = std::variant<ByteVector, QUORError>;
+  for (const bool canSeek : {false, true}) {
+    SCOPED_TRACE(canSeek);
+    // The block in front is found on the way, but the one behind the image data is not looked for.
+    EXPECT_EQ(OverLimitedStream(leading, canSeek, image), Outcome(kExif));
+    EXPECT_EQ(OverLimitedStream(trailing, canSeek, image), Outcome(ByteVector()));
+    // A chunk is recorded where it stands, and its body is fetched from there.
+    EXPECT_EQ(OverLimitedStream(listed, canSeek, image, listing),
+              Outcome(canSeek ? eQUORErrorNoPositionCallback : eQUORErrorNoSeekCallback));
+  }
 }
 
 TEST(PngDecoder, DamagedImageDataFailsTheFillAndEveryCallAfterIt) {
-  ByteVector flipped = WriteWithLibpng(NoiseImage({100, 100}, 3));
+  // The search for EXIF steps over the image data, and leaves its damage to the fill.
+  ByteVector flipped =
+      WithChunks(WriteWithLibpng(NoiseImage({100, 100}, 3)), "IEND", {{"eXIf", kExif}});
   const ByteVector cut(flipped.begin(), flipped.begin() + 10000);
   flipped[5000] ^= 1;
   for (const ByteVector& file : {flipped, cut}) {
     const Decoding decoding(file);
+    EXPECT_EQ(decoding.Block(QUORDecoderGetEXIF_1_Data), file == cut ? ByteVector() : kExif);
     Image image = decoding.Allocate();
     void* buffer = image.bytes.data();
     for (const QUORError code : {eQUORErrorFailed, eQUORErrorInvalidState}) {

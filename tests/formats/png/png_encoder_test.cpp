@@ -198,6 +198,45 @@ TEST_F(PngEncoder, AForcedPaletteStaysCloseAndKeepsHoles) {
             eQUORErrorInvalidArgument);
 }
 
+TEST_F(PngEncoder, OptionSettersKeepWhatTheyStoredBeforeARefusal) {
+  const Image image = NoiseImage({40, 30}, 3);
+  const auto chunk = [&](const char* name, const ConfigurePng& configure) {
+    return ChunksNamed(Checked(PngEncoding(configure).Encode(image)), name);
+  };
+  const auto density = [](uint32_t x, uint32_t y, uint32_t unit, QUORError code) {
+    return [=](PngEncodeOptions* options) {
+      EXPECT_EQ(QUORPngEncodeOptionsSetPHYChunk(options, x, y, unit), code);
+    };
+  };
+  EXPECT_THAT(chunk("pHYs", density(3, 4, 2, eQUORErrorInvalidArgument)),
+              ElementsAre(ByteVector{0, 0, 0, 3, 0, 0, 0, 4, 1}));
+  EXPECT_THAT(chunk("pHYs", density(3, 4, eQUORResolutionAspectRatio, eQUORErrorNone)),
+              ElementsAre(ByteVector{0, 0, 0, 3, 0, 0, 0, 4, 0}));
+  EXPECT_THAT(chunk("pHYs", density(0, 4, eQUORResolutionPerMetre, eQUORErrorNone)), SizeIs(0));
+
+  const auto force = [](uint32_t colors, QUORError code) {
+    return [=](PngEncodeOptions* options) {
+      EXPECT_EQ(QUORPngEncodeOptionsSetForcedPaletteCreation(options, eQUORPngPaletteOwn, colors),
+                code);
+    };
+  };
+  EXPECT_THAT(chunk("PLTE", force(300, eQUORErrorInvalidArgument)).at(0), SizeIs(3 * 256));
+  EXPECT_THAT(chunk("PLTE", force(1, eQUORErrorNone)), ElementsAre(SizeIs(3 * 2)));
+  // Each way to a palette undoes the other, and these colours are too many for an exact one.
+  EXPECT_THAT(chunk("PLTE",
+                    [&](PngEncodeOptions* options) {
+                      force(16, eQUORErrorNone)(options);
+                      AttemptPalette(options);
+                    }),
+              SizeIs(0));
+  EXPECT_THAT(chunk("PLTE",
+                    [&](PngEncodeOptions* options) {
+                      AttemptPalette(options);
+                      force(16, eQUORErrorNone)(options);
+                    }),
+              ElementsAre(SizeIs(3 * 16)));
+}
+
 TEST_F(PngEncoder, TheWeightedTechniqueChoosesOtherColors) {
   const auto paletteBy = [](uint32_t technique) {
     PngEncoding encoding([&](PngEncodeOptions* options) {
@@ -253,6 +292,101 @@ TEST_F(PngEncoder, WritesEachMetadataChunkOnce) {
   EXPECT_THAT(ChunksNamed(file, "sRGB"), ElementsAre(ByteVector{2}));
   EXPECT_THAT(ChunksNamed(file, "gAMA"), SizeIs(1));
   EXPECT_THAT(ChunksNamed(file, "cHRM"), SizeIs(1));
+}
+
+// Everything that the encoder can put beside the image data, for colours of `components`.
+void AddEveryChunk(const PngEncoding& encoding, uint32_t components, bool sRgb) {
+  ByteVector profile = SampleIccProfile();
+  if (components < 3) std::ranges::copy(std::string_view("GRAY"), &profile[16]);
+  const ByteVector xmp = SampleXmp();
+  const ByteVector exif = SampleExif();
+  const ByteVector chunk = BytesOf("\2hello");
+  if (sRgb) {
+    Check(QUOREncoderSetMetaDataIntegerValue(encoding, eQUORFormatPNG, eQUORPngKeyRenderingIntent,
+                                             1));
+  } else {
+    Check(QUOREncoderSetICCProfile(encoding, profile.data(), profile.size()));
+  }
+  Check(QUOREncoderSetXMPData(encoding, xmp.data(), xmp.size()));
+  Check(QUOREncoderSetEXIF_1_Data(encoding, exif.data(), exif.size()));
+  Check(QUOREncoderSetMetaDataIntegerValue(encoding, eQUORFormatPNG, eQUORPngKeyBackground,
+                                           0x302010));
+  Check(QUORWritePrivateChunk(encoding, "prVa", 1, 6, chunk.size(), chunk.data()));
+}
+
+void ExpectEveryChunk(const ByteVector& file, uint32_t components, bool sRgb) {
+  for (const char* name : {"bKGD", "pHYs", "iTXt", "eXIf", "prVa"}) {
+    EXPECT_THAT(ChunksNamed(file, name), SizeIs(1)) << name;
+  }
+  for (const char* name : {"sRGB", "gAMA", "cHRM"}) {
+    EXPECT_THAT(ChunksNamed(file, name), SizeIs(sRgb ? 1 : 0)) << name;
+  }
+  EXPECT_THAT(ChunksNamed(file, "iCCP"), SizeIs(sRgb ? 0 : 1));
+  // Grey images have a grey background, and take the lowest byte.
+  const Decoding decoding(file);
+  EXPECT_EQ(decoding.Integer(eQUORFormatPNG, eQUORPngKeyBackground),
+            components < 3 ? 0u : 0x302010u);
+  EXPECT_EQ(decoding.Block(QUORDecoderGetEXIF_1_Data), SampleExif());
+}
+
+TEST_F(PngEncoder, WritesEveryChunkBesideEveryColorTypeByEveryRoad) {
+  const auto withDensity = [](const ConfigurePng& road) {
+    return [=](PngEncodeOptions* options) {
+      road(options);
+      Check(QUORPngEncodeOptionsSetPHYChunk(options, 2835, 2835, eQUORResolutionPerMetre));
+    };
+  };
+  for (uint32_t components = 1; components <= 4; ++components) {
+    for (const uint32_t depth : {8, 16}) {
+      const Image image = SmoothImage({19, 130}, components, depth);
+      const bool sRgb = depth == 16;
+      for (const auto road : {Serial, Interlaced, Parallel}) {
+        SCOPED_TRACE(testing::Message() << components << ' ' << depth);
+        PngEncoding encoding(withDensity(road));
+        AddEveryChunk(encoding, components, sRgb);
+        const ByteVector file = Checked(encoding.Encode(image));
+        ExpectEveryChunk(file, components, sRgb);
+        EXPECT_TRUE(ReadWithLibpng(file).bytes == image.bytes);
+      }
+      PngEncoding bands(withDensity(Serial));
+      AddEveryChunk(bands, components, sRgb);
+      bands.DescribeColors(image);
+      Check(QUOREncoderWriteHeader(bands));
+      Check(bands.WriteRows(image, 0, 100));
+      Check(bands.WriteRows(image, 100, 30));
+      Check(QUOREncoderFinishEncoding(bands));
+      const ByteVector file = Checked(bands.Close());
+      ExpectEveryChunk(file, components, sRgb);
+      EXPECT_TRUE(ReadWithLibpng(file).bytes == image.bytes);
+    }
+  }
+
+  // Both kinds of palette, with a hole for the transparent pixels.
+  Image image = SmoothImage({16, 130}, 4);
+  for (uint32_t y = 0; y < 130; ++y) {
+    for (uint32_t x = 0; x < 16; ++x) image.Set(x, y, 3, y == 0 ? 0 : 255);
+  }
+  // The palette is made before the road is taken, and libimagequant takes its time.
+  const std::pair<uint32_t, ConfigurePng> palettes[] = {{eQUORPngPaletteOwn, Serial},
+                                                        {eQUORPngPaletteOwn, Interlaced},
+                                                        {eQUORPngPaletteLibImageQuant, Parallel}};
+  for (const auto& [method, road] : palettes) {
+#ifdef __SANITIZE_THREAD__
+    if (method == eQUORPngPaletteLibImageQuant) continue;  // Its threads are not instrumented.
+#endif
+    PngEncoding encoding([&](PngEncodeOptions* options) {
+      withDensity(road)(options);
+      ForcePalette(method, 200)(options);
+    });
+    AddEveryChunk(encoding, 3, false);
+    const ByteVector file = Checked(encoding.Encode(image));
+    EXPECT_THAT(ChunksNamed(file, "PLTE"), SizeIs(1));
+    EXPECT_THAT(ChunksNamed(file, "tRNS"), SizeIs(1));
+    EXPECT_EQ(ReadWithLibpng(file).At(5, 0, 3), 0);
+    for (const char* name : {"bKGD", "pHYs", "iTXt", "eXIf", "prVa", "iCCP"}) {
+      EXPECT_THAT(ChunksNamed(file, name), SizeIs(1)) << name;
+    }
+  }
 }
 
 struct ProgressLog {
@@ -336,6 +470,11 @@ TEST_F(PngEncoder, RefusesBadLayoutsAndOptions) {
       Check(QUORPngEncodeOptionsSetCompressionLevel(options, 10));
     });
     EXPECT_EQ(CodeOf([&] { encoding.Encode(image); }), eQUORErrorFailed);
+    EXPECT_EQ(CodeOf([&] { encoding.Write(image); }), eQUORErrorInvalidState);
+    // The serial road fails in libpng, whose structures are gone with it.
+    const ByteVector xmp = BytesOf("<x/>");
+    EXPECT_EQ(QUOREncoderSetXMPData(encoding, xmp.data(), xmp.size()),
+              road == Serial ? eQUORErrorInvalidState : eQUORErrorNone);
   }
   PngEncoding unknown([](PngEncodeOptions* options) {
     Check(QUORPngEncodeOptionsSetInterlaced(options, eQUORPngInterlaceAdam7 + 1));
