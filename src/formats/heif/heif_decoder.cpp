@@ -97,6 +97,8 @@ PixelView HEIFDecoderNative::Pixels() {
 
 void HEIFDecoderNative::FillImagePixelPartBuffers(TargetBuffers buffers) {
   uint8_t* destination = buffers[0];
+  // After the last band the host was told of a band without rows, and gets nothing for it.
+  Require(NeedsResampling() || bands_.HasMore(), eQUORErrorInvalidState);
   const PixelView image = Pixels();
   if (NeedsResampling()) {
     ResampleImage(image, targetSize_.Delivered(Layout()), destination, targetSize_.method);

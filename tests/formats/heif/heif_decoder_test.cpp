@@ -48,6 +48,7 @@ TEST(HEIFDecoder, EqualsLibheifWholeAndInBands) {
     EXPECT_EQ(decoder.Ask(QUORDecoderGetTransparencyType), test.transparency);
     EXPECT_EQ(decoder.Block(QUORDecoderGetICCProfile), ByteVector({5, 6, 7}));
     EXPECT_EQ(decoder.Fill().bytes, expected.bytes);
+    EXPECT_EQ(CodeOf([&] { decoder.Fill(); }), eQUORErrorInvalidState);
     EXPECT_EQ(Decoding(file).FillInBands(10 * expected.rowBytes + 1).bytes, expected.bytes);
     EXPECT_GT(Psnr(expected, SmoothImage(test.image.size, test.image.componentCount)), 28);
   }

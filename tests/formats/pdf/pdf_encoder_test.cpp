@@ -1,8 +1,12 @@
 #include <gmock/gmock.h>
 #include <zlib.h>
 
+#include <filesystem>
+
 #include "support/encoding.h"
 #include "support/files.h"
+#include "support/libpng_judge.h"
+#include "support/libtiff_judge.h"
 
 namespace QUOR::Test {
 namespace {
@@ -28,6 +32,30 @@ std::string Deflated(const ByteVector& bytes) {
   std::string deflated(size, 0);
   compress2(reinterpret_cast<Bytef*>(deflated.data()), &size, bytes.data(), bytes.size(), 3);
   return deflated.substr(0, size);
+}
+
+// The high byte of every sample, which is all that poppler keeps of 16 bits.
+std::vector<uint8_t> EightBitSamples(const Image& image) {
+  std::vector<uint8_t> samples;
+  for (uint32_t y = 0; y < image.size.height; ++y) {
+    for (uint32_t x = 0; x < image.size.width; ++x) {
+      for (uint32_t c = 0; c < image.componentCount; ++c) {
+        samples.push_back(static_cast<uint8_t>(image.At(x, y, c) >> (image.bitDepth - 8)));
+      }
+    }
+  }
+  return samples;
+}
+
+// What poppler finds in the document: CMYK comes out as TIFF, and the rest as PNG.
+Image ExtractWithPoppler(const std::string& path, const TemporaryFolder& folder,
+                         QUORColorSpace colorSpace) {
+  const bool isCmyk = colorSpace == eQUORColorSpaceCMYK;
+  const Path extracted = folder / (isCmyk ? "image-000.tif" : "image-000.png");
+  EXPECT_TRUE(RunTool("pdfimages -all " + path + " " + (folder / "image").string()).succeeded);
+  const ByteVector file = ReadFile(extracted);
+  std::filesystem::remove(extracted);
+  return isCmyk ? Libtiff::Read(file).at(0).image : ReadWithLibpng(file);
 }
 
 TEST(PdfEncoder, WritesExactlyThisDocument) {
@@ -98,11 +126,8 @@ TEST(PdfEncoder, OtherReadersFindThePixelsOfEveryLayout) {
       for (uint8_t& byte : image.bytes) byte ^= test.colorSpace == eQUORColorSpaceCMYK ? 0xFF : 0;
       EXPECT_EQ(RunTool("qpdf --show-object=8 --filtered-stream-data " + path).output,
                 std::string(image.bytes.begin(), image.bytes.end()));
-      if (test.colorSpace == eQUORColorSpaceRGB && depth == 8) {
-        ASSERT_TRUE(RunTool("pdfimages " + path + " " + (folder / "image").string()).succeeded);
-        const ByteVector ppm = ReadFile(folder / "image-000.ppm");
-        EXPECT_EQ(ByteVector(ppm.end() - image.bytes.size(), ppm.end()), image.bytes);
-      }
+      EXPECT_EQ(EightBitSamples(ExtractWithPoppler(path, folder, test.colorSpace)),
+                EightBitSamples(image));
     }
   }
 }

@@ -61,10 +61,22 @@ void SetU32(ByteVector& file, size_t offset, uint32_t value) {
 
 TEST(WebPDecoder, EqualsLibwebpOnTheCorpus) {
   QUOR_SKIP_WITHOUT_CORPUS();
+  uint32_t stills = 0;
   for (const Path& path : CorpusFiles("webp", ".webp")) {
     SCOPED_TRACE(path);
-    ExpectFramesInAnyOrder(ReadFile(path), 1);
+    const ByteVector file = ReadFile(path);
+    ExpectFramesInAnyOrder(file, 1);
+    if (Decoding(file).Integer(eQUORFormatWEBP, eQUORWebPKeyFrameCount) != 1) continue;
+
+    const Decoding inBands(file);
+    Image image = inBands.Allocate();
+    // An animation of one frame comes whole.
+    if (QUORDecoderSetMaxTileBufferSize(inBands, 3 * image.rowBytes) != eQUORErrorNone) continue;
+    EXPECT_EQ(FillBands(inBands, 3, image).size(), (image.size.height + 2) / 3);
+    EXPECT_TRUE(Matches(image, ReadWebP(file)[0]));
+    ++stills;
   }
+  EXPECT_GT(stills, 0);
 }
 
 TEST(WebPDecoder, ComposesEveryMixOfBlendingAndDisposalInAnyOrder) {
