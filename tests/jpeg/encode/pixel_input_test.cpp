@@ -112,6 +112,13 @@ TEST(JpegPixelInput, AnyMixOfSamplingFactorsIsConverted) {
       ExpectExact(NoiseImage({277, 19}, 3), WithUnitTables(Choose(0, mode, 0), mix));
     }
   }
+  // Four components of which three are 2 x 2 are too many blocks for an MCU, unless all share a
+  // factor.
+  const Image inks = NoiseImage({45, 19}, 4);
+  const EngineSettings cmyk = Choose(0, 0, 0, eGXJPEGColorCMYK);
+  ExpectExact(inks, WithUnitTables(cmyk, {{2, 2}, {2, 2}, {2, 2}, {2, 1}}));
+  EXPECT_EQ(EngineEncoding(WithUnitTables(cmyk, {{2, 2}, {2, 2}, {2, 1}, {}})).Encode(inks),
+            eGXJPEGErrorInvalidArgument);
 }
 
 TEST(JpegPixelInput, NeitherTransformOverflows) {
