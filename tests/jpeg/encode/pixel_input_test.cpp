@@ -308,6 +308,18 @@ TEST(JpegPixelInput, RefusesWhatItCannotEncode) {
     EXPECT_EQ(EngineEncoding(settings).Encode(image), eGXJPEGErrorInvalidArgument) << settings;
   }
   EXPECT_EQ(EngineEncoding(Choose(401, 0, 3)).Encode(image), eGXJPEGErrorUnexpected);
+
+  // No side may be empty, and the native format takes one to four planes.
+  const GXJPEGPlaneDescriptor planes = EngineEncoding::Planes(image);
+  const GXJPEGImageDescription descriptions[] = {{0, 9, 3, eGXJPEGColorRGB},
+                                                 {9, 0, 3, eGXJPEGColorRGB},
+                                                 {9, 9, 0, eGXJPEGColorNative},
+                                                 {9, 9, 5, eGXJPEGColorNative}};
+  for (const GXJPEGImageDescription& description : descriptions) {
+    EngineEncoding encoding(Choose(8, 0, 3, description.colorFormat));
+    EXPECT_EQ(encoding.Encode(description, planes), eGXJPEGErrorInvalidArgument);
+    EXPECT_EQ(GXJPEGEncoderBeginEncode(encoding, &description), eGXJPEGErrorInvalidArgument);
+  }
 }
 
 }  // namespace
