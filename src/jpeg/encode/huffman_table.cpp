@@ -104,13 +104,14 @@ HuffmanTable TakeClientTable(const GXJPEGHuffmanInfo& info, uint32_t number) {
   std::ranges::copy(info.codeCounts[slot], table.codeCounts.begin());
   std::ranges::copy(info.symbols[slot], table.symbols.begin());
 
+  // The code of all ones must stay free at every length (T.81 C), so some code is always left.
   uint32_t symbolCount = 0;
   int freeCodes = 1;
   for (const uint8_t count : table.codeCounts) {
     symbolCount += count;
     freeCodes = 2 * freeCodes - count;
-    Require(freeCodes >= 0 && symbolCount < kSymbolCount, eGXJPEGErrorInvalidArgument);
   }
+  Require(freeCodes > 0 && symbolCount < kSymbolCount, eGXJPEGErrorInvalidArgument);
   return table;
 }
 
