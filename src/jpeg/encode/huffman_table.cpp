@@ -151,10 +151,16 @@ HuffmanTables BuildOptimalTables(TablesInUse inUse, const SymbolCounts& counts) 
 }
 
 HuffmanTables TakeClientTables(TablesInUse inUse, const GXJPEGEncodeParameters& parameters) {
+  // A DC symbol is the size of a difference, which decoders take only up to 15.
+  constexpr uint8_t kLargestDcSymbol = 15;
+  const auto isSize = [](uint8_t symbol) { return symbol <= kLargestDcSymbol; };
   HuffmanTables tables;
   for (uint32_t alphabet = 0; alphabet < tables.size(); ++alphabet) {
-    const GXJPEGHuffmanInfo& info = alphabet < kFirstAcAlphabet ? parameters.dc : parameters.ac;
-    if (inUse[alphabet]) tables[alphabet] = TakeClientTable(info, alphabet % kTablesPerClass);
+    if (!inUse[alphabet]) continue;
+    const bool isDc = alphabet < kFirstAcAlphabet;
+    const HuffmanTable& table = tables[alphabet] =
+        TakeClientTable(isDc ? parameters.dc : parameters.ac, alphabet % kTablesPerClass);
+    Require(!isDc || std::ranges::all_of(table.Symbols(), isSize), eGXJPEGErrorInvalidArgument);
   }
   return tables;
 }

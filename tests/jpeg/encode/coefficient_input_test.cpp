@@ -119,6 +119,9 @@ TEST_F(JpegCoefficientInput, RefusesUnfitSettings) {
               std::iota(s.parameters.dc.symbols[0], s.parameters.dc.symbols[0] + 16, 0);
             }),
             eGXJPEGErrorInvalidArgument);
+  // No difference needs eleven bits, but a decoder refuses a DC symbol above 15 all the same.
+  EXPECT_EQ(statusWith([](auto& s) { *std::ranges::find(s.parameters.dc.symbols[0], 11) = 16; }),
+            eGXJPEGErrorInvalidArgument);
   EXPECT_EQ(statusWith([](auto& s) { s.parameters.ac.firstSlotWithTable[2] = 2; }),
             eGXJPEGErrorBadHuffmanTable);
   EXPECT_EQ(statusWith([](auto& s) { s.parameters.dc.slotCount = 1; }),
