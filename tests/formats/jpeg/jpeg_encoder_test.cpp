@@ -53,7 +53,7 @@ TEST(JpegEncoder, LibjpegReadsEveryCombination) {
         ways.push_back({.method = method, .mode = mode, .vx = uint8_t(mode + 3)});
         ways.push_back({.method = method, .mode = mode, .post4Net = uint8_t(14 * mode)});
         if (components == 4) continue;
-        const Libjpeg::WriteOptions subsampled = {.sampling = {{2, 2 - mode % 2}}};
+        const Libjpeg::WriteOptions subsampled = {.sampling = {{2, int(2 - mode % 2)}}};
         ways.push_back({.method = method, .mode = mode, .custom = LibjpegQuantization(subsampled)});
       }
       for (const JpegSettings& settings : ways) {
