@@ -104,13 +104,14 @@ HuffmanTable TakeClientTable(const GXJPEGHuffmanInfo& info, uint32_t number) {
   std::ranges::copy(info.codeCounts[slot], table.codeCounts.begin());
   std::ranges::copy(info.symbols[slot], table.symbols.begin());
 
+  // The code of all ones must stay free at every length (T.81 C), so some code is always left.
   uint32_t symbolCount = 0;
   int freeCodes = 1;
   for (const uint8_t count : table.codeCounts) {
     symbolCount += count;
     freeCodes = 2 * freeCodes - count;
-    Require(freeCodes >= 0 && symbolCount < kSymbolCount, eGXJPEGErrorInvalidArgument);
   }
+  Require(freeCodes > 0 && symbolCount < kSymbolCount, eGXJPEGErrorInvalidArgument);
   return table;
 }
 
@@ -150,10 +151,16 @@ HuffmanTables BuildOptimalTables(TablesInUse inUse, const SymbolCounts& counts) 
 }
 
 HuffmanTables TakeClientTables(TablesInUse inUse, const GXJPEGEncodeParameters& parameters) {
+  // A DC symbol is the size of a difference, which decoders take only up to 15.
+  constexpr uint8_t kLargestDcSymbol = 15;
+  const auto isSize = [](uint8_t symbol) { return symbol <= kLargestDcSymbol; };
   HuffmanTables tables;
   for (uint32_t alphabet = 0; alphabet < tables.size(); ++alphabet) {
-    const GXJPEGHuffmanInfo& info = alphabet < kFirstAcAlphabet ? parameters.dc : parameters.ac;
-    if (inUse[alphabet]) tables[alphabet] = TakeClientTable(info, alphabet % kTablesPerClass);
+    if (!inUse[alphabet]) continue;
+    const bool isDc = alphabet < kFirstAcAlphabet;
+    const HuffmanTable& table = tables[alphabet] =
+        TakeClientTable(isDc ? parameters.dc : parameters.ac, alphabet % kTablesPerClass);
+    Require(!isDc || std::ranges::all_of(table.Symbols(), isSize), eGXJPEGErrorInvalidArgument);
   }
   return tables;
 }

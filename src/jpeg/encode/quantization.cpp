@@ -1,6 +1,7 @@
 #include "jpeg/encode/quantization.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include "jpeg/exception.h"
 
@@ -207,12 +208,20 @@ size_t CountComponents(const GXJPEGImageDescription& image) {
   }
 }
 
-// Three or four components of 2 x 2 blocks make a larger MCU than the format allows. Since none is
-// subsampled against another, 1 x 1 describes the same planes.
-void ReduceUniformSampling(Quantization& out) {
-  const auto isFull = [](const Component& c) { return c.horizontal == 2 && c.vertical == 2; };
-  if (out.componentCount < 3 || !std::ranges::all_of(out.Components(), isFull)) return;
-  for (Component& component : out.components) component.horizontal = component.vertical = 1;
+// An MCU of more blocks than the format allows can still be coded when every component has two
+// samples along one axis: one sample there describes the same planes.
+void ReduceSharedSampling(Quantization& out) {
+  const std::span<Component> components(out.components, out.componentCount);
+  const auto blocks = [](uint32_t sum, const Component& c) {
+    return sum + c.horizontal * c.vertical;
+  };
+  if (std::accumulate(components.begin(), components.end(), 0u, blocks) <= kMaxBlocksPerMcu) return;
+  for (uint8_t Component::*axis : {&Component::horizontal, &Component::vertical}) {
+    const auto isHalved = [&](const Component& c) { return c.*axis == 2; };
+    if (std::ranges::all_of(components, isHalved)) {
+      for (Component& component : components) component.*axis = 1;
+    }
+  }
 }
 
 }  // namespace
@@ -230,7 +239,7 @@ Quantization PrepareQuantization(const Settings& settings, const GXJPEGImageDesc
   } else {
     SetLevelQuantTables(out, settings, image);
   }
-  if (!settings.coefficientInput) ReduceUniformSampling(out);
+  if (!settings.coefficientInput) ReduceSharedSampling(out);
 
   for (const QuantTable& table : out.Tables()) {
     const auto [least, greatest] = std::ranges::minmax(table.quantizers);

@@ -41,9 +41,23 @@ TEST(JpegEncoder, LibjpegReadsEveryCombination) {
   for (const QUORDimension size : {QUORDimension{1, 1}, {17, 9}, {70, 45}}) {
     for (const uint32_t components : {1, 3, 4}) {
       const Image image = SmoothImage(size, components);
+      std::vector<JpegSettings> ways;
       for (uint32_t way = 0; way < 8 * 4; ++way) {
-        const JpegSettings settings = {
-            .level = way % 13, .method = way % 4, .mode = way / 4, .clipping = way % 3 == 0};
+        ways.push_back(
+            {.level = way % 13, .method = way % 4, .mode = way / 4, .clipping = way % 3 == 0});
+      }
+      // The other sources of tables, in every mode.
+      for (uint32_t mode = 0; mode < 8; ++mode) {
+        const uint32_t method = mode % 4;
+        ways.push_back({.level = eQUORJpegQualityTunedLow + mode % 3, .method = 2, .mode = mode});
+        ways.push_back({.method = method, .mode = mode, .vx = uint8_t(mode + 3)});
+        ways.push_back({.method = method, .mode = mode, .post4Net = uint8_t(14 * mode)});
+        if (components == 4) continue;
+        const Libjpeg::WriteOptions subsampled = {.sampling = {{2, int(2 - mode % 2)}}};
+        ways.push_back({.method = method, .mode = mode, .custom = LibjpegQuantization(subsampled)});
+      }
+      for (const JpegSettings& settings : ways) {
+        const uint32_t way = &settings - ways.data();
         const Image read = ReadWithLibjpeg(EncodeJpeg(image, settings));
         ASSERT_EQ(read.size, size);
         if (components == 4) continue;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 
 #include "engine_encoding.h"
 #include "jpeg/encode/huffman_table.h"
@@ -109,6 +110,17 @@ TEST_F(JpegCoefficientInput, RefusesUnfitSettings) {
             eGXJPEGErrorInvalidArgument);
   EXPECT_EQ(statusWith([](auto& s) { s.clipping = true; }), eGXJPEGErrorInvalidArgument);
   EXPECT_EQ(statusWith([](auto& s) { s.parameters.dc.codeCounts[0][0] = 2; }),
+            eGXJPEGErrorInvalidArgument);
+  // Sixteen codes of four bits would code every category, but one of them is all ones, which a
+  // table must leave free.
+  EXPECT_EQ(statusWith([](auto& s) {
+              std::ranges::fill(s.parameters.dc.codeCounts[0], 0);
+              s.parameters.dc.codeCounts[0][3] = 16;
+              std::iota(s.parameters.dc.symbols[0], s.parameters.dc.symbols[0] + 16, 0);
+            }),
+            eGXJPEGErrorInvalidArgument);
+  // No difference needs eleven bits, but a decoder refuses a DC symbol above 15 all the same.
+  EXPECT_EQ(statusWith([](auto& s) { *std::ranges::find(s.parameters.dc.symbols[0], 11) = 16; }),
             eGXJPEGErrorInvalidArgument);
   EXPECT_EQ(statusWith([](auto& s) { s.parameters.ac.firstSlotWithTable[2] = 2; }),
             eGXJPEGErrorBadHuffmanTable);

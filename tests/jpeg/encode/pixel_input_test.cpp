@@ -112,6 +112,13 @@ TEST(JpegPixelInput, AnyMixOfSamplingFactorsIsConverted) {
       ExpectExact(NoiseImage({277, 19}, 3), WithUnitTables(Choose(0, mode, 0), mix));
     }
   }
+  // Four components of which three are 2 x 2 are too many blocks for an MCU, unless all share a
+  // factor.
+  const Image inks = NoiseImage({45, 19}, 4);
+  const EngineSettings cmyk = Choose(0, 0, 0, eGXJPEGColorCMYK);
+  ExpectExact(inks, WithUnitTables(cmyk, {{2, 2}, {2, 2}, {2, 2}, {2, 1}}));
+  EXPECT_EQ(EngineEncoding(WithUnitTables(cmyk, {{2, 2}, {2, 2}, {2, 1}, {}})).Encode(inks),
+            eGXJPEGErrorInvalidArgument);
 }
 
 TEST(JpegPixelInput, NeitherTransformOverflows) {
@@ -301,6 +308,18 @@ TEST(JpegPixelInput, RefusesWhatItCannotEncode) {
     EXPECT_EQ(EngineEncoding(settings).Encode(image), eGXJPEGErrorInvalidArgument) << settings;
   }
   EXPECT_EQ(EngineEncoding(Choose(401, 0, 3)).Encode(image), eGXJPEGErrorUnexpected);
+
+  // No side may be empty, and the native format takes one to four planes.
+  const GXJPEGPlaneDescriptor planes = EngineEncoding::Planes(image);
+  const GXJPEGImageDescription descriptions[] = {{0, 9, 3, eGXJPEGColorRGB},
+                                                 {9, 0, 3, eGXJPEGColorRGB},
+                                                 {9, 9, 0, eGXJPEGColorNative},
+                                                 {9, 9, 5, eGXJPEGColorNative}};
+  for (const GXJPEGImageDescription& description : descriptions) {
+    EngineEncoding encoding(Choose(8, 0, 3, description.colorFormat));
+    EXPECT_EQ(encoding.Encode(description, planes), eGXJPEGErrorInvalidArgument);
+    EXPECT_EQ(GXJPEGEncoderBeginEncode(encoding, &description), eGXJPEGErrorInvalidArgument);
+  }
 }
 
 }  // namespace
