@@ -193,6 +193,11 @@ void JpegEncoder::EncodeNRows(SourceBuffers buffers, uint32_t firstRow, uint32_t
       progress_.Notify(static_cast<uint32_t>(end), image_.height) && end < image_.height;
 }
 
+// A file whose rows were begun and not all given is unfinished; success would hide that.
+void JpegEncoder::FinishEncoding() {
+  Require(!begun_ || rowsEncoded_ >= begun_->height, eQUORErrorInvalidState);
+}
+
 // A header that was written already can stand if it describes the same image.
 void JpegEncoder::Begin(const GXJPEGImageDescription& image) {
   if (begun_ && !hasRows_) return Require(*begun_ == image, eQUORErrorInvalidState);
@@ -203,6 +208,7 @@ void JpegEncoder::Begin(const GXJPEGImageDescription& image) {
 void JpegEncoder::EncodeRows(const GXJPEGPlaneDescriptor& rows, uint32_t count) {
   hasRows_ = begun_.has_value();
   Check(GXJPEGEncoderEncodeRows(engine_.get(), {.rowCount = static_cast<uint16_t>(count)}, &rows));
+  rowsEncoded_ += count;
 }
 
 }  // namespace QUOR::Impl

@@ -29,8 +29,8 @@ class JpegEncoder final : public Encoder {
   void WritePixelPartBuffers(SourceBuffers buffers) override;
   void WriteHeader() override;
   void EncodeNRows(SourceBuffers buffers, uint32_t firstRow, uint32_t rowCount) override;
-  // The engine completes the file with the last row.
-  void FinishEncoding() override {}
+  // The engine completes the file with the last row, so this only tells whether it has come.
+  void FinishEncoding() override;
 
  private:
   static bool StreamWrite(void* self, const uint8_t* data, uint32_t count, uint32_t* written);
@@ -54,6 +54,7 @@ class JpegEncoder final : public Encoder {
   HostLayout hostLayout_;
   std::optional<GXJPEGImageDescription> begun_;  // What the engine was told to expect.
   bool hasRows_ = false;
+  uint32_t rowsEncoded_ = 0;  // Of the image begun.
   bool acceptingRows_ = true;
 };
 

@@ -199,6 +199,8 @@ TEST(JpegEncoder, TakesBands) {
   EXPECT_EQ(EncodeRows(jpeg, image, 0, 10), eQUORErrorWriteFailed);
   Check(QUOREncoderWriteHeader(jpeg));
   Check(EncodeRows(jpeg, image, 0, 10));
+  // Half a file is not finished.
+  EXPECT_EQ(QUOREncoderFinishEncoding(jpeg), eQUORErrorInvalidState);
   EXPECT_EQ(EncodeRows(jpeg, image, 10, 11), eQUORErrorInvalidArgument);
   EXPECT_EQ(EncodeRows(jpeg, image, 10, UINT32_MAX), eQUORErrorInvalidArgument);
   EXPECT_EQ(CodeOf([&] { jpeg.Write(image); }), eQUORErrorInvalidState);
