@@ -18,13 +18,6 @@ inline uint64_t CheckedMultiply(uint64_t a, uint64_t b,
   return product;
 }
 
-inline uint64_t CheckedAdd(uint64_t a, uint64_t b,
-                           QUORError onOverflow = eQUORErrorInsufficientMemory) {
-  uint64_t sum = 0;
-  Require(!__builtin_add_overflow(a, b, &sum), onOverflow);
-  return sum;
-}
-
 template <std::integral To, std::integral From>
 To CheckedCast(From value, QUORError onOverflow) {
   Require(std::in_range<To>(value), onOverflow);

@@ -30,18 +30,13 @@ namespace QUOR::Impl {
   QUOR_LANE_OP V Set8(int value) { return mm##_set1_epi8(static_cast<char>(value)); }           \
   QUOR_LANE_OP V Set16(int value) { return mm##_set1_epi16(static_cast<int16_t>(value)); }      \
   QUOR_LANE_OP V Set32(int32_t value) { return mm##_set1_epi32(value); }                        \
-  /* Two 16-bit factors in every 32-bit lane, for MultiplyAdd16. */                             \
-  QUOR_LANE_OP V SetPair16(int even, int odd) { return InterleaveLow16(Set16(even), Set16(odd)); } \
   QUOR_LANE_OP uint32_t SignMask8(V a) { return static_cast<uint32_t>(mm##_movemask_epi8(a)); } \
   QUOR_LANE_BINARY(And, mm##_and_##si)                                                          \
   QUOR_LANE_BINARY(AndNot, mm##_andnot_##si) /* ~a & b */                                       \
   QUOR_LANE_BINARY(Or, mm##_or_##si)                                                            \
   QUOR_LANE_BINARY(Xor, mm##_xor_##si)                                                          \
-  QUOR_LANE_BINARY(Add8, mm##_add_epi8)                                                         \
   QUOR_LANE_BINARY(Add16, mm##_add_epi16)                                                       \
   QUOR_LANE_BINARY(Add32, mm##_add_epi32)                                                       \
-  QUOR_LANE_BINARY(AddSaturated16, mm##_adds_epi16)                                             \
-  QUOR_LANE_BINARY(Subtract8, mm##_sub_epi8)                                                    \
   QUOR_LANE_BINARY(Subtract16, mm##_sub_epi16)                                                  \
   QUOR_LANE_BINARY(Subtract32, mm##_sub_epi32)                                                  \
   QUOR_LANE_BINARY(SubtractSaturated16, mm##_subs_epi16)                                        \
@@ -54,7 +49,6 @@ namespace QUOR::Impl {
   QUOR_LANE_BINARY(Equal8, mm##_cmpeq_epi8)                                                     \
   QUOR_LANE_BINARY(Equal16, mm##_cmpeq_epi16)                                                   \
   QUOR_LANE_BINARY(Greater16, mm##_cmpgt_epi16)                                                 \
-  QUOR_LANE_BINARY(Greater32, mm##_cmpgt_epi32)                                                 \
   QUOR_LANE_BINARY(InterleaveLow8, mm##_unpacklo_epi8)                                          \
   QUOR_LANE_BINARY(InterleaveHigh8, mm##_unpackhi_epi8)                                         \
   QUOR_LANE_BINARY(InterleaveLow16, mm##_unpacklo_epi16)                                        \
@@ -67,11 +61,9 @@ namespace QUOR::Impl {
   QUOR_LANE_BINARY(PackUnsigned16, mm##_packus_epi16)                                           \
   QUOR_LANE_BINARY(PackSigned32, mm##_packs_epi32)                                              \
   QUOR_LANE_SHIFT(ShiftLeft16, mm##_slli_epi16)                                                 \
-  QUOR_LANE_SHIFT(ShiftLeft32, mm##_slli_epi32)                                                 \
   QUOR_LANE_SHIFT(ShiftRight16, mm##_srai_epi16)                                                \
   QUOR_LANE_SHIFT(ShiftRight32, mm##_srai_epi32)                                                \
-  QUOR_LANE_SHIFT(ShiftRightUnsigned16, mm##_srli_epi16)                                        \
-  QUOR_LANE_SHIFT(ShiftRightUnsigned32, mm##_srli_epi32)
+  QUOR_LANE_SHIFT(ShiftRightUnsigned16, mm##_srli_epi16)
 // clang-format on
 
 struct Sse2 {
