@@ -127,8 +127,11 @@ inline uint32_t CheckedIndex(uint32_t index, uint32_t count) {
   return index;
 }
 
+// The components of a palette entry in most formats: red, green and blue.
+constexpr uint32_t kRgbEntryComponents = 3;
+
 // Describes a palette of 8-bit red, green, blue and perhaps alpha.
 PaletteInfo DescribePalette(const void* entries, uint32_t entryCount,
-                            uint32_t componentsPerEntry = 3);
+                            uint32_t componentsPerEntry = kRgbEntryComponents);
 
 }  // namespace QUOR::Impl

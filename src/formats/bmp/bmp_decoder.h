@@ -31,7 +31,9 @@ class BmpDecoder final : public Decoder {
 
   bool HasPalettedComponent() override { return header_.format.IsIndexed(); }
   PaletteInfo GetPaletteInfo() override;
-  uint32_t GetPaletteColorInfo(uint32_t index) override { return CheckedIndex(index, 3); }
+  uint32_t GetPaletteColorInfo(uint32_t index) override {
+    return CheckedIndex(index, kRgbEntryComponents);
+  }
 
  private:
   bool Resamples() const { return targetSize_.AppliesTo(header_.format.size); }

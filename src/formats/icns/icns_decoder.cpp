@@ -144,7 +144,8 @@ PackingInfo IcnsDecoder::GetPackingInfo() {
 
 PaletteInfo IcnsDecoder::GetPaletteInfo() {
   const ByteView palette = type_->Palette();
-  return DescribePalette(palette.data(), static_cast<uint32_t>(palette.size() / 3));
+  return DescribePalette(palette.data(),
+                         static_cast<uint32_t>(palette.size() / kRgbEntryComponents));
 }
 
 }  // namespace QUOR::Impl

@@ -30,7 +30,9 @@ class IcnsDecoder final : public Decoder {
 
   bool HasPalettedComponent() override { return type_->HasPalette(); }
   PaletteInfo GetPaletteInfo() override;
-  uint32_t GetPaletteColorInfo(uint32_t index) override { return CheckedIndex(index, 3); }
+  uint32_t GetPaletteColorInfo(uint32_t index) override {
+    return CheckedIndex(index, kRgbEntryComponents);
+  }
   uint32_t GetPaletteFullyTransparentValue() override { ThrowQUORError(eQUORErrorFailed); }
 
  private:

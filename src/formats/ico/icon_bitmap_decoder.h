@@ -29,7 +29,9 @@ class IconBitmapDecoder final : public Decoder {
 
   bool HasPalettedComponent() override { return bitmap_.IsIndexed(); }
   PaletteInfo GetPaletteInfo() override;
-  uint32_t GetPaletteColorInfo(uint32_t index) override { return CheckedIndex(index, 3); }
+  uint32_t GetPaletteColorInfo(uint32_t index) override {
+    return CheckedIndex(index, kRgbEntryComponents);
+  }
   uint32_t GetPaletteFullyTransparentValue() override { ThrowQUORError(eQUORErrorFailed); }
 
  private:

@@ -31,7 +31,9 @@ class LmcDecoder final : public Decoder {
 
   bool HasPalettedComponent() override;
   PaletteInfo GetPaletteInfo() override;
-  uint32_t GetPaletteColorInfo(uint32_t index) override { return CheckedIndex(index, 3); }
+  uint32_t GetPaletteColorInfo(uint32_t index) override {
+    return CheckedIndex(index, kRgbEntryComponents);
+  }
   QUORTransparencyType GetPaletteTransparencyType() override;
   uint32_t GetPaletteFullyTransparentValue() override;
 

@@ -37,7 +37,9 @@ class TiffDecoder final : public Decoder {
 
   bool HasPalettedComponent() override { return ColorMap().has_value(); }
   PaletteInfo GetPaletteInfo() override;
-  uint32_t GetPaletteColorInfo(uint32_t index) override { return CheckedIndex(index, 3); }
+  uint32_t GetPaletteColorInfo(uint32_t index) override {
+    return CheckedIndex(index, kRgbEntryComponents);
+  }
 
   ByteView GetICCProfile() override { return file_.Blob(TIFFTAG_ICCPROFILE); }
   ByteView GetXMPData() override { return file_.Blob(TIFFTAG_XMLPACKET); }
