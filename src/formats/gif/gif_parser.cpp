@@ -85,7 +85,7 @@ void GifParser::ReadHeader() {
   Require(StartsWith(signature, kSignature87) || StartsWith(signature, kSignature89),
           eQUORErrorCorruptData);
 
-  ByteReader in(Read(7));  // The last byte, the aspect ratio, is not reported.
+  ByteReader in(Read(kScreenDescriptorBytes));  // The last byte, the aspect ratio, is not reported.
   screenSize_ = {in.U16LE(), in.U16LE()};
   const uint8_t packed = in.U8();
   frame_.backgroundIndex = in.U8();
@@ -141,7 +141,7 @@ void GifParser::ReadApplicationExtension() {
 }
 
 void GifParser::ReadImageDescriptor(GifFrame& frame) {
-  ByteReader in(Read(9));
+  ByteReader in(Read(kImageDescriptorBytes));
   frame.origin = {in.U16LE(), in.U16LE()};
   frame.size = {in.U16LE(), in.U16LE()};
   const uint8_t packed = in.U8();

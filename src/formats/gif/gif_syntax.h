@@ -2,6 +2,7 @@
 
 // What the reader and the writer both know of the file format.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -27,6 +28,11 @@ constexpr std::string_view kIccApplication = "ICCRGBG1012";
 constexpr uint8_t kLoopSubBlockBytes = 3;
 constexpr uint8_t kLoopSubBlockId = 1;
 constexpr uint8_t kGraphicControlBytes = 4;
+
+// After the signature: the screen's sides, its packed byte, the background index and the aspect
+// ratio. After the separator: an image's origin and sides, and its packed byte.
+constexpr size_t kScreenDescriptorBytes = 7;
+constexpr size_t kImageDescriptorBytes = 9;
 
 // The packed byte of the screen and of an image descriptor.
 constexpr uint8_t kHasColorTable = 0x80;
