@@ -10,11 +10,16 @@ namespace {
 
 // Enough work to be worth a thread and its cache.
 constexpr uint32_t kPixelsPerBand = 1 << 17;
-// A band is mapped strip by strip, since a pixel's colour recurs below it sooner than along its
-// row, where the cache would have forgotten it. A multiple of the dither pattern's width.
-constexpr size_t kStripWidth = 256;
+// The ordered dither pattern, which holds each threshold from 0 to kBayerLevels - 1 once.
+constexpr size_t kBayerSide = 8;
+constexpr size_t kBayerLevels = kBayerSide * kBayerSide;
 
-constexpr uint8_t kBayerMatrix[8][8] = {
+// A band is mapped strip by strip, since a pixel's colour recurs below it sooner than along its
+// row, where the cache would have forgotten it.
+constexpr size_t kStripWidth = 256;
+static_assert(kStripWidth % kBayerSide == 0, "A strip holds whole dither patterns.");
+
+constexpr uint8_t kBayerMatrix[kBayerSide][kBayerSide] = {
     {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
     {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
     {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
@@ -83,14 +88,15 @@ class DitheringMapper {
       : palette_(&palette), cache_(table), mixer_(palette) {}
 
   void MapRow(ColorRow row, uint32_t y, std::span<uint8_t> indices) {
-    const uint8_t* thresholds = kBayerMatrix[y % 8];
+    const uint8_t* thresholds = kBayerMatrix[y % kBayerSide];
     for (size_t next = 0; next < indices.size();) {
       const size_t count = CollectRuns(row, next, indices);
       if (count == 0) break;
       mixer_.Mix(std::span(colors_).first(count), cache_);
       for (size_t i = 0; i < count; ++i) {
         for (size_t x = runs_[i].begin; x < runs_[i].end; ++x) {
-          indices[x] = mixer_.Share(i, thresholds[x % 8] * ColorMixer::kShares / 64);
+          indices[x] =
+              mixer_.Share(i, thresholds[x % kBayerSide] * ColorMixer::kShares / kBayerLevels);
         }
       }
     }
