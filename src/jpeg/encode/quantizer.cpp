@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
+#include "base/rounding.h"
+
 namespace GXJPEG::Impl::inline Encoding {
+
+using QUOR::Impl::AddHalfAndTruncate;
+
 namespace {
 
 constexpr int kLastPosition = kBlockSize - 1;
@@ -45,7 +50,8 @@ Quantizer MakeQuantizer(const Settings& settings, const Quantization& quantizati
 
   for (int n = 0; n < kBlockSize; ++n) {
     const auto gain = static_cast<float>(TransformGain(n));
-    const int reciprocal = RoundHalfUp(float{kOne} / (gain * table.quantizers[n]));
+    const int reciprocal =
+        AddHalfAndTruncate<int>(double{float{kOne} / (gain * table.quantizers[n])});
 
     // The standard transform's halves round down. The alternate one's round up, but for the last.
     int roundUpFrom = kAboveHalf;

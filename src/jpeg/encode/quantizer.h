@@ -44,11 +44,6 @@ Quantizers MakeQuantizers(const Settings& settings, const Quantization& quantiza
 // Leaves every coefficient as it is.
 extern const Quantizers kIdentityQuantizers;
 
-// For a value that is not negative. Unlike std::lround, it can be done in vectors.
-inline int RoundHalfUp(double value) {
-  return static_cast<int>(value + 0.5);  // NOLINT(bugprone-incorrect-roundings)
-}
-
 // The factor by which the transform's output at a row-major position exceeds the true coefficient.
 double TransformGain(int position);
 

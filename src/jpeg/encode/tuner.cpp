@@ -4,9 +4,13 @@
 #include <cmath>
 #include <numeric>
 
+#include "base/rounding.h"
 #include "jpeg/encode/quantizer.h"
 
 namespace GXJPEG::Impl::inline Encoding {
+
+using QUOR::Impl::AddHalfAndTruncate;
+
 namespace {
 
 using Histogram = RORADirevize::Histogram;
@@ -110,7 +114,7 @@ Goal TableTraits::GoalFor(int position, Activity activity) const {
 
 // The sum of the errors that a quantiser causes.
 double TotalError(const Histogram& histogram, int quantizer) {
-  const int reciprocal = RoundHalfUp(65536.0 / quantizer);
+  const int reciprocal = AddHalfAndTruncate<int>(65536.0 / quantizer);
   double total = 0;
   for (int bin = 1; bin < std::ssize(histogram); ++bin) {
     const int restored = ((bin * reciprocal + 0x7FFF) >> 16) * quantizer;
@@ -163,7 +167,7 @@ void RORADirevize::AddBlock(const Block& block, size_t table) {
   // Apart from the counting, so that the divisions are done in vectors.
   int bins[kBlockSize];
   for (int i = 0; i < kBlockSize; ++i) {
-    bins[i] = RoundHalfUp(std::abs(block.values[i]) / gains_[i]);
+    bins[i] = AddHalfAndTruncate<int>(std::abs(block.values[i]) / gains_[i]);
   }
   Histogram* const histograms = &histograms_[table * kBlockSize];
   for (int i = 0; i < kBlockSize; ++i) ++histograms[i][std::min(bins[i], kBinCount - 1)];
