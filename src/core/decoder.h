@@ -30,6 +30,9 @@ constexpr PackingInfo kOneInterleavedPart = {eQUORPackingInterleaved, 1};
 // The tile budget that means "no limit".
 constexpr uint64_t kUnlimitedBudget = UINT64_MAX;
 
+// The tile that a format without tiles of its own reports, whatever the size of its image.
+constexpr QUORDimension kNominalTileSize = {100, 100};
+
 // A format's decoder describes and delivers its image as it is stored ("native"); this base holds
 // it to the maximum dimensions and turns it. The other defaults say "nothing of the kind here".
 class Decoder : public QUORBase {
@@ -66,7 +69,7 @@ class Decoder : public QUORBase {
   virtual bool GetDirectDecode(QUORFormatType /*format*/) { return false; }
 
   virtual bool SetNativeMaxTileBufferSize(uint64_t /*bytes*/) { return false; }
-  virtual TileInfoPair GetTileInfo() { return {.size = {100, 100}}; }
+  virtual TileInfoPair GetTileInfo() { return {.size = kNominalTileSize}; }
   virtual bool DecodeNextTile() { return false; }
   // What the host is told after a true DecodeNextTile. Most formats only say that there are more.
   virtual uint32_t GetRemainingTileCount() { return 1; }
