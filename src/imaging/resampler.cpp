@@ -10,12 +10,14 @@
 namespace QUOR::Impl {
 namespace {
 
-bool HasMinimumResampleSize(QUORDimension size) { return size.width > 6 && size.height > 6; }
+// The antialiasing methods take images of at least this many pixels a side; a smaller one is
+// resampled by the automatic bicubic instead.
+constexpr uint32_t kMinAntialiasingSide = 7;
 
 bool SuitsAntialiasing(const PixelLayout& source) {
   const uint32_t components = source.componentCount;
   return source.bitDepth == 8 && (components == 1 || components == 3 || components == 4) &&
-         HasMinimumResampleSize(source.size);
+         source.size.width >= kMinAntialiasingSide && source.size.height >= kMinAntialiasingSide;
 }
 
 void CheckLayouts(const PixelLayout& source, const PixelLayout& target) {
