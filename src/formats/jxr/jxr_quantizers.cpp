@@ -107,7 +107,8 @@ JXRQuantizers Extrapolate(const Scale& scale, float y) {
 
 JXRQuantizers QuantizersFor(uint8_t quality, uint32_t bitDepth, bool isSubsampled) {
   const Scale& scale = bitDepth == 8 ? kEightBitScale : kSixteenBitScale;
-  const auto coarseness = static_cast<float>(256 - quality);
+  // The best quality, UINT8_MAX, gives the finest quantiser, 1.
+  const auto coarseness = static_cast<float>(UINT8_MAX + 1 - quality);
   if (coarseness < scale.tableStart) return {static_cast<uint8_t>(coarseness)};
   if (coarseness >= scale.tableStart + kTableSteps) {
     return Extrapolate(scale, coarseness - scale.linesOrigin);
