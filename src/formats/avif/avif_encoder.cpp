@@ -30,7 +30,8 @@ YuvImage ConvertToYuv(const PixelView& source) {
 
   avifRGBImage rgb;
   avifRGBImageSetDefaults(&rgb, image.get());
-  rgb.format = layout.componentCount == 3 ? AVIF_RGB_FORMAT_RGB : AVIF_RGB_FORMAT_RGBA;
+  rgb.format =
+      layout.componentCount == RgbEncoder::kColorCount ? AVIF_RGB_FORMAT_RGB : AVIF_RGB_FORMAT_RGBA;
   rgb.pixels = const_cast<uint8_t*>(source.pixels);  // Only read in this direction.
   rgb.rowBytes = static_cast<uint32_t>(layout.rowBytes);
   Require(avifImageRGBToYUV(image.get(), &rgb) == AVIF_RESULT_OK, eQUORErrorFailed);
@@ -40,9 +41,7 @@ YuvImage ConvertToYuv(const PixelView& source) {
 }  // namespace
 
 void AVIFEncoder::SetPixelPartInfo(uint32_t part, const PixelPartInfo& info) {
-  Require(part == 0 && (info.componentCount == 3 || info.componentCount == 4),
-          eQUORErrorInvalidArgument);
-  const HostLayout layout(info);
+  const HostLayout layout = DescribedRgbPart(part, info);
   Require(layout.order == kNaturalOrder, eQUORErrorInvalidArgument);
   hostLayout_ = layout;
 }

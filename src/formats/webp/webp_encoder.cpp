@@ -10,7 +10,6 @@ namespace {
 
 using Mux = Owned<WebPMux, WebPMuxDelete>;
 
-constexpr uint32_t kColorCount = 3;
 constexpr int kBorrow = 0;  // Tells the mux not to copy: what it is given outlives it.
 
 // Bytes that libwebp allocated.
@@ -42,7 +41,7 @@ struct Extent {
 // Answers with the size of `encoded`, which is 0 after a failure.
 size_t EncodeStill(const PixelView& image, const WebPEncodeOptions& options, uint8_t** encoded) {
   const auto [width, height, stride] = Extent(image.layout);
-  const bool hasAlpha = image.layout.componentCount > kColorCount;
+  const bool hasAlpha = image.layout.componentCount > RgbEncoder::kColorCount;
   if (options.compression == eQUORWebPCompressionLossless) {
     const auto encode = hasAlpha ? WebPEncodeLosslessRGBA : WebPEncodeLosslessRGB;
     return encode(image.pixels, width, height, stride, encoded);
@@ -67,6 +66,7 @@ WebPAnimEncoder* NewAnimation(const Extent& canvas) {
 }
 
 auto FrameImporterFor(const PixelLayout& layout) {
+  constexpr uint32_t kColorCount = RgbEncoder::kColorCount;
   if (layout.componentCount > kColorCount) return WebPPictureImportBGRA;
   return layout.BytesPerPixel() > kColorCount ? WebPPictureImportBGRX : WebPPictureImportBGR;
 }
@@ -74,9 +74,7 @@ auto FrameImporterFor(const PixelLayout& layout) {
 }  // namespace
 
 void WebPEncoder::SetPixelPartInfo(uint32_t part, const PixelPartInfo& info) {
-  Require(part == 0 && (info.componentCount == 3 || info.componentCount == 4),
-          eQUORErrorInvalidArgument);
-  const HostLayout layout(info);
+  const HostLayout layout = DescribedRgbPart(part, info);
   if (IsAnimated()) {
     const uint32_t pixelBytes = layout.bitsPerPixel / 8;
     Require(std::equal(layout.order.begin(), &layout.order[kColorCount], kBlueFirstOrder.begin()) &&

@@ -4,7 +4,7 @@
 #include <webp/mux.h>
 
 #include "base/owned.h"
-#include "core/encoder.h"
+#include "core/rgb_encoder.h"
 #include "quor/webp.h"
 
 namespace QUOR::Impl {
@@ -16,23 +16,12 @@ struct WebPEncodeOptions : QUORBase {
   uint8_t quality = 75;
 };
 
-class WebPEncoder final : public Encoder {
+class WebPEncoder final : public RgbEncoder {
  public:
   WebPEncoder(OutputStream& stream, const WebPEncodeOptions& options)
-      : Encoder(eQUORFormatWEBP), stream_(stream), options_(options) {}
+      : RgbEncoder(eQUORFormatWEBP), stream_(stream), options_(options) {}
 
-  void SetImageSize(QUORDimension size) override { size_ = size; }
-  void SetCommonColorBitDepth(uint32_t bitDepth) override {
-    Require(bitDepth == kBitDepth, eQUORErrorInvalidArgument);
-  }
-  void SetColorSpace(QUORColorSpace colorSpace) override {
-    Require(colorSpace == eQUORColorSpaceRGB, eQUORErrorUnsupportedColorSpace);
-  }
   void SetPixelPartInfo(uint32_t part, const PixelPartInfo& info) override;
-
-  void SetICCProfile(ByteView profile) override { iccProfile_ = CopyBytes(profile); }
-  void SetXMPData(ByteView xmp) override { xmp_ = CopyBytes(xmp); }
-  void SetEXIF_1_Data(ByteView exif) override { exif_ = CopyBytes(exif); }
   void SetMetaDataIntegerValue(QUORFormatType format, uint32_t key, uint32_t value) override;
   void SetMetaDataBlob(QUORFormatType format, uint32_t key, ByteView blob) override;
 
@@ -40,8 +29,6 @@ class WebPEncoder final : public Encoder {
   void FinishEncoding() override;
 
  private:
-  static constexpr uint32_t kBitDepth = 8;
-
   bool IsAnimated() const { return options_.compression == eQUORWebPCompressionAnimated; }
   PixelLayout SourceLayout() const;
   void WriteStill(const PixelView& image);
@@ -50,11 +37,6 @@ class WebPEncoder final : public Encoder {
 
   OutputStream& stream_;
   WebPEncodeOptions options_;
-  QUORDimension size_;
-  HostLayout hostLayout_;
-  Bytes iccProfile_;
-  Bytes xmp_;
-  Bytes exif_;
   Bytes privateChunk_;
 
   Owned<WebPAnimEncoder, WebPAnimEncoderDelete> animation_;  // From the first frame on.
