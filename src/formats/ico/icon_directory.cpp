@@ -13,7 +13,7 @@ enum FileType : uint16_t { kIcon = 1, kCursor = 2 };
 IconEntry ReadEntry(InputStream& stream) {
   const auto bytes = stream.ReadArray<kEntrySize>(eQUORErrorInvalidHeader);
   ByteReader in(bytes);
-  in.Skip(8);
+  in.Skip(8);  // Sides, colour count, reserved byte, planes and depth: the image has its own.
   return {.size = in.U32LE(), .offset = in.U32LE()};
 }
 

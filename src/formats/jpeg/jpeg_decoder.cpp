@@ -14,7 +14,7 @@ uint32_t EighthsOf(uint8_t directDecode) {
     case eQUORDirectDecodeFull:
       return JpegEngineDecoder::kFullSize;
     case eQUORDirectDecodeThreeQuarters:
-      return 6;
+      return JpegEngineDecoder::kFullSize * 3 / 4;
     case eQUORDirectDecodeHalf:
     case eQUORDirectDecodeQuarter:
     case eQUORDirectDecodeEighth:
