@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "support/encoding.h"
 #include "support/files.h"
 #include "support/host.h"
 
@@ -141,6 +142,7 @@ size_t PeakMemoryOf(const std::function<void()>& body) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   QUOR::Bench::InstallMeasuringAllocator();
+  QUOR::Test::ReadOnlyPixels::Guard(false);
   QUOR::Bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 }

@@ -8,7 +8,17 @@
 
 namespace QUOR::Test {
 
+namespace {
+bool isGuarding = true;
+}  // namespace
+
+void ReadOnlyPixels::Guard(bool guard) { isGuarding = guard; }
+
 ReadOnlyPixels::ReadOnlyPixels(ByteSpan bytes) {
+  if (!isGuarding) {
+    data_ = bytes.data();
+    return;
+  }
   const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   // Aligned as malloc's blocks are, so the pixels may end up to 15 bytes before the guard page.
   const size_t held = (bytes.size() + 15) / 16 * 16;
@@ -24,7 +34,9 @@ ReadOnlyPixels::ReadOnlyPixels(ByteSpan bytes) {
   data_ = start;
 }
 
-ReadOnlyPixels::~ReadOnlyPixels() { munmap(pages_, mappedBytes_); }
+ReadOnlyPixels::~ReadOnlyPixels() {
+  if (pages_ != nullptr) munmap(pages_, mappedBytes_);
+}
 
 void Encoding::Describe(const Image& image) const {
   Check(QUOREncoderSetImageSize(*this, image.size));

@@ -9,8 +9,12 @@ namespace QUOR::Test {
 
 // A copy of a host's pixels in memory that nobody may write, ending just before a page that nobody
 // may even read: an encoder that writes to the host's pixels, or reads past their end, crashes.
+// Benchmarks turn the guard off, since its copy and page faults would be timed with the encoder;
+// the pixels are then handed over where they are.
 class ReadOnlyPixels {
  public:
+  static void Guard(bool guard);
+
   explicit ReadOnlyPixels(ByteSpan bytes);
   ReadOnlyPixels(const ReadOnlyPixels&) = delete;
   ReadOnlyPixels& operator=(const ReadOnlyPixels&) = delete;
@@ -19,8 +23,8 @@ class ReadOnlyPixels {
   const uint8_t* data() const { return data_; }
 
  private:
-  void* pages_;
-  size_t mappedBytes_;
+  void* pages_ = nullptr;
+  size_t mappedBytes_ = 0;
   const uint8_t* data_;
 };
 
