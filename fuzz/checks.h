@@ -8,6 +8,11 @@
 
 namespace QUOR::Fuzz {
 
+// What a pixel enlarged with its details preserved costs, in decoded pixels. Five steps of one and
+// a half on both axes make its planes up to 58 times larger, whatever the axis that shrinks, and
+// each of their pixels is made from patches, about eight times the work of decoding one.
+constexpr uint64_t kDetailPixelCost = 58 * 8;
+
 // A promise of the library does not hold.
 [[noreturn]] void Fail(const char* what);
 

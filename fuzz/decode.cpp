@@ -13,8 +13,6 @@ using namespace Test;
 constexpr int kMaxCalls = 14;
 // No further fill is made once so many pixels have been asked for; more only slow the fuzzer down.
 constexpr uint64_t kPixelBudget = 300'000;
-// Five steps of one and a half, on both axes.
-constexpr uint64_t kDetailStepGrowth = 58;
 
 class Session {
  public:
@@ -202,7 +200,7 @@ class Session {
       const bool grows = target_.width > size.width || target_.height > size.height ||
                          orientation_ >= eQUOROrientationTranspose;
       pixels += uint64_t{size.width} * size.height *
-                (method_ == eQUORResamplingPreserveDetails && grows ? kDetailStepGrowth : 1);
+                (method_ == eQUORResamplingPreserveDetails && grows ? kDetailPixelCost : 1);
     }
     if (pixels > pixelsLeft_) return false;
     pixelsLeft_ -= pixels;

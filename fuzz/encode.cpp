@@ -24,7 +24,6 @@ constexpr int kMaxCalls = 12;
 // No further write is made once so many pixels have been handed over.
 constexpr uint64_t kPixelBudget = 70'000;
 constexpr uint64_t kAvifPixelBudget = 1'200;
-constexpr uint64_t kDetailStepGrowth = 58;
 
 // A file that an encoder has called complete.
 void JudgeFile(QUORFormatCode format, ByteSpan file) {
@@ -296,7 +295,7 @@ class Session {
   std::optional<std::vector<const void*>> Buffers(uint32_t count, uint64_t rowBytes,
                                                   uint32_t rows) {
     const uint64_t cost = std::max<uint64_t>(size_.width, rowBytes / 16) * rows *
-                          (method_ == eQUORResamplingPreserveDetails ? kDetailStepGrowth : 1);
+                          (method_ == eQUORResamplingPreserveDetails ? kDetailPixelCost : 1);
     if (cost > pixelsLeft_) return std::nullopt;
     pixelsLeft_ -= cost;
 

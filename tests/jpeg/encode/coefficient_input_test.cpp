@@ -52,8 +52,7 @@ class JpegCoefficientInput : public testing::Test {
     GXJPEGError status = encoding.status;
     if (status == eGXJPEGErrorNone) status = GXJPEGEncoderBeginEncode(encoding, &image);
     for (const uint16_t y : {0, 16}) {
-      GXJPEGPlaneDescriptor rows = {
-          .columnStride = 1, .rowStride = kMcusPerRow * 32, .planeCount = 3};
+      GXJPEGPlaneDescriptor rows = {.columnStride = 1, .rowStride = rowStride_, .planeCount = 3};
       for (int c = 0; c < 3; ++c) {
         rows.planes[c] = reinterpret_cast<uint8_t*>(planes_[c].data()) + y * rows.rowStride;
       }
@@ -68,6 +67,8 @@ class JpegCoefficientInput : public testing::Test {
       Libjpeg::Write(Libjpeg::Pixels{kWidth, kHeight, 3, NoiseImage({kWidth, kHeight}, 3).bytes},
                      {.sampling = {{2, 2}}}));
   std::vector<int16_t> planes_[3];
+  // Of one row of pixels, in which an MCU row of coefficients lies as rows of the MCU's height.
+  int64_t rowStride_ = kMcusPerRow * 32;
   EngineSettings settings_ = {.parameters = {.qualityLevel = eGXJPEGQualityCustom,
                                              .mode = eGXJPEGModeBaseline,
                                              .method = eGXJPEGMethodClientTables},
@@ -126,6 +127,9 @@ TEST_F(JpegCoefficientInput, RefusesUnfitSettings) {
             eGXJPEGErrorBadHuffmanTable);
   EXPECT_EQ(statusWith([](auto& s) { s.parameters.dc.slotCount = 1; }),
             eGXJPEGErrorBadHuffmanTable);
+  // The MCU row would be read past its end.
+  rowStride_ -= 32;
+  EXPECT_EQ(Encode(settings_), eGXJPEGErrorInvalidArgument);
 }
 
 }  // namespace
