@@ -115,9 +115,9 @@ void JPEGEncoder::Setup(const Settings& settings, const GXJPEGImageDescription& 
 
 void JPEGEncoder::EncodeMain(const GXJPEGPlaneDescriptor& rows, uint32_t count) {
   // Coefficients are read a whole MCU row at a time, which a shorter row would not hold.
-  const Frame& frame = image_->frame;
+  const Frame& imageFrame = image_->frame;
   const int64_t coefficientRowBytes =
-      int64_t{frame.mcusPerRow} * frame.McuWidth() * sizeof(int16_t);
+      int64_t{imageFrame.mcusPerRow} * imageFrame.McuWidth() * sizeof(int16_t);
   Require(!settings_.coefficientInput || rows.rowStride >= coefficientRowBytes,
           eGXJPEGErrorInvalidArgument);
   Write([&] {
