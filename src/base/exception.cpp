@@ -2,6 +2,11 @@
 
 namespace QUOR::Impl {
 
-void ThrowQUORError(QUORError code) { throw Exception(code); }
+void ThrowQUORError(QUORError code, std::source_location where) { throw Exception(code, where); }
+
+Failure& LastCaughtFailure() noexcept {
+  thread_local Failure last;
+  return last;
+}
 
 }  // namespace QUOR::Impl

@@ -2,6 +2,8 @@
 
 namespace GXJPEG::Impl {
 
-void ThrowGXJPEGError(GXJPEGError code) { throw Exception(code); }
+void ThrowGXJPEGError(GXJPEGError code, std::source_location where) {
+  throw Exception(code, where);
+}
 
 }  // namespace GXJPEG::Impl

@@ -3,25 +3,32 @@
 #include <algorithm>
 #include <exception>
 #include <initializer_list>
+#include <source_location>
 
 #include "jpeg/records.h"
 
 namespace GXJPEG::Impl {
 
+// The engine's failure. Like the library's, it keeps the check that raised it, for tests alone.
 class Exception : public std::exception {
  public:
-  explicit Exception(GXJPEGError code) : code_(code) {}
+  explicit Exception(GXJPEGError code, std::source_location where = std::source_location::current())
+      : code_(code), where_(where) {}
   GXJPEGError Code() const { return code_; }
+  const std::source_location& Where() const { return where_; }
   const char* what() const noexcept override { return "error"; }
 
  private:
   GXJPEGError code_;
+  std::source_location where_;
 };
 
-[[noreturn, gnu::cold]] void ThrowGXJPEGError(GXJPEGError code);
+[[noreturn, gnu::cold]] void ThrowGXJPEGError(
+    GXJPEGError code, std::source_location where = std::source_location::current());
 
-inline void Require(bool condition, GXJPEGError otherwise) {
-  if (!condition) ThrowGXJPEGError(otherwise);
+inline void Require(bool condition, GXJPEGError otherwise,
+                    std::source_location where = std::source_location::current()) {
+  if (!condition) ThrowGXJPEGError(otherwise, where);
 }
 
 // The body of an entry point or a task: answers the engine's own exception with its code and any

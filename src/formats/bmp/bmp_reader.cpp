@@ -13,9 +13,9 @@ BmpReader::BmpReader(InputStream& stream, const BmpHeader& header, const BmpOutp
 
 void BmpReader::ReadRows(uint8_t* band, uint32_t rowCount) {
   // After a failure the stream stands somewhere inside a band.
-  ThrowIfError(failure_);
-  failure_ = CatchError([&] { ReadBand(band, rowCount); });
-  ThrowIfError(failure_);
+  failure_.Rethrow();
+  failure_ = CatchFailure([&] { ReadBand(band, rowCount); });
+  failure_.Rethrow();
   rowsLeft_ = runLength_.HasEnded() ? 0 : rowsLeft_ - rowCount;
 }
 

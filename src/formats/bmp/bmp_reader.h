@@ -39,7 +39,7 @@ class BmpReader {
   Buffer<uint8_t> stored_;
   std::optional<DibColorConverter> colors_;
   uint32_t rowsLeft_;
-  QUORError failure_ = eQUORErrorNone;
+  Failure failure_;
 };
 
 }  // namespace QUOR::Impl

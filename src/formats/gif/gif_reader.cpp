@@ -28,12 +28,12 @@ PixelLayout GifReader::ScreenLayout() const {
 
 template <class Step>
 void GifReader::Attempt(Step&& step) {
-  failure_ = CatchError(step);
-  ThrowIfError(failure_);
+  failure_ = CatchFailure(step);
+  failure_.Rethrow();
 }
 
 void GifReader::ReadRows(uint8_t* band) {
-  ThrowIfError(failure_);
+  failure_.Rethrow();
   Require(HasRowsPending(), eQUORErrorInvalidState);
   Attempt([&] {
     if (options_.canvasMode) {
@@ -47,7 +47,7 @@ void GifReader::ReadRows(uint8_t* band) {
 }
 
 bool GifReader::NextFrame() {
-  ThrowIfError(failure_);
+  failure_.Rethrow();
   if (HasRowsPending()) return true;
   bool found = false;
   Attempt([&] { found = parser_.ParseBlocks(); });

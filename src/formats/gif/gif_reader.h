@@ -55,7 +55,7 @@ class GifReader {
   GifFrameRows rows_{parser_};
   GifReadOptions options_;
   bool hasAlpha_;
-  QUORError failure_ = eQUORErrorNone;
+  Failure failure_;
 
   size_t frameIndex_ = 0;
   uint32_t rowsPerBand_;

@@ -9,6 +9,21 @@ namespace QUOR::Impl {
 using Gif::kCodeCount;
 using Gif::kMaxCodeBits;
 
+namespace {
+
+// While the table grows, a code names a string already there or the one being added.
+inline void RequireStringSoFar(uint32_t code, uint32_t nextCode) {
+  Require(code <= nextCode, eQUORErrorInvalidValue);
+}
+
+// The first code after a clear, and every code once the table is full, adds nothing, so it must
+// name a string already there.
+inline void RequireStringInTable(uint32_t code, uint32_t nextCode) {
+  Require(code < std::min(nextCode, kCodeCount), eQUORErrorInvalidValue);
+}
+
+}  // namespace
+
 void LzwDecoder::Start() {
   rootBits_ = parser_.Frame().rootBits;
   rowWidth_ = parser_.Frame().size.width;
@@ -82,7 +97,7 @@ void LzwDecoder::DecodeUpTo(size_t wanted) {
 
     if (state.previousCode != kNoCode && state.nextCode < kCodeCount) {
       // The new string is the previous one and the first pixel of this one, which may be itself.
-      Require(code <= state.nextCode, eQUORErrorInvalidValue);
+      RequireStringSoFar(code, state.nextCode);
       const String& previous = strings[state.previousCode];
       String& added = strings[state.nextCode];
       added.first = previous.first;
@@ -95,7 +110,7 @@ void LzwDecoder::DecodeUpTo(size_t wanted) {
         ++state.codeBits;
       }
     } else {
-      Require(code < std::min(state.nextCode, kCodeCount), eQUORErrorInvalidValue);
+      RequireStringInTable(code, state.nextCode);
     }
     state.previousCode = code;
 

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "gif_fixtures.h"
+#include "support/refusal.h"
 #include "support/test_allocator.h"
 
 namespace QUOR::Test {
@@ -144,25 +145,35 @@ TEST(GifDecoder, ResamplesColoursAndComposesBeforehand) {
 
 TEST(GifDecoder, JudgesCodesAndBlocks) {
   const ByteVector good = TinyImage({8, 1, 1, 9});
+  // Each refusal is named by the function that holds its check, so that none passes for another.
   const struct {
     const char* what;
     ByteVector file;
     QUORError code;
+    std::string_view check;
   } cases[] = {
-      {"padding and some junk", TinyGif({{0, 0, 1, 7, 7, 7, 0x21, 9, 0, 7}, good}), eQUORErrorNone},
-      {"too much junk", TinyGif({{7, 7, 0, 7, 7}, good}), eQUORErrorCorruptData},
-      {"the widest roots", TinyGif({TinyImage({4096, 4095, 7}, 12)}), eQUORErrorNone},
-      {"no string beyond them", TinyGif({TinyImage({5, 4098}, 12)}), eQUORErrorInvalidValue},
-      {"roots too wide", TinyGif({TinyImage({1, 1}, 13)}), eQUORErrorInvalidValue},
-      {"roots too narrow", TinyGif({TinyImage({1, 1}, 1)}), eQUORErrorInvalidValue},
-      {"a string of its own first", TinyGif({TinyImage({8, 10, 1})}), eQUORErrorInvalidValue},
-      {"a code from the future", TinyGif({TinyImage({1, 11})}), eQUORErrorInvalidValue},
-      {"one pixel short", TinyGif({TinyImage({1, 9})}), eQUORErrorNone},
-      {"two pixels short", TinyGif({TinyImage({8, 9})}), eQUORErrorInvalidValue},
-      {"no end code", TinyGif({TinyImage({8, 8})}), eQUORErrorInvalidValue},
+      {"padding and some junk", TinyGif({{0, 0, 1, 7, 7, 7, 0x21, 9, 0, 7}, good}), eQUORErrorNone,
+       ""},
+      {"too much junk", TinyGif({{7, 7, 0, 7, 7}, good}), eQUORErrorCorruptData, "ParseBlocks"},
+      {"the widest roots", TinyGif({TinyImage({4096, 4095, 7}, 12)}), eQUORErrorNone, ""},
+      {"no string beyond them", TinyGif({TinyImage({5, 4098}, 12)}), eQUORErrorInvalidValue,
+       "RequireStringInTable"},
+      {"roots too wide", TinyGif({TinyImage({1, 1}, 13)}), eQUORErrorInvalidValue,
+       "ReadImageDescriptor"},
+      {"roots too narrow", TinyGif({TinyImage({1, 1}, 1)}), eQUORErrorInvalidValue,
+       "ReadImageDescriptor"},
+      {"a string of its own first", TinyGif({TinyImage({8, 10, 1})}), eQUORErrorInvalidValue,
+       "RequireStringInTable"},
+      {"a code from the future", TinyGif({TinyImage({1, 11})}), eQUORErrorInvalidValue,
+       "RequireStringSoFar"},
+      {"one pixel short", TinyGif({TinyImage({1, 9})}), eQUORErrorNone, ""},
+      {"two pixels short", TinyGif({TinyImage({8, 9})}), eQUORErrorInvalidValue, "DecodeRow"},
+      {"no end code", TinyGif({TinyImage({8, 8})}), eQUORErrorInvalidValue, "Refill"},
   };
-  for (const auto& [what, file, code] : cases) {
-    EXPECT_EQ(CodeOf([&file = file] { Decode(file, AskForColors); }), code) << what;
+  for (const auto& [what, file, code, check] : cases) {
+    const Refusal refusal = RefusalIn([&file = file] { Decode(file, AskForColors); });
+    EXPECT_EQ(refusal.code, code) << what;
+    EXPECT_THAT(std::string(refusal.function), testing::HasSubstr(std::string(check))) << what;
   }
 }
 
