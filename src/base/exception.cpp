@@ -2,7 +2,7 @@
 
 namespace QUOR::Impl {
 
-void ThrowQUORError(QUORError code, std::source_location where) { throw Exception(code, where); }
+void ThrowQUORError(QUORError code, SourceLocation where) { throw Exception(code, where); }
 
 Failure& LastCaughtFailure() noexcept {
   thread_local Failure last;

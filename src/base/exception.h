@@ -1,44 +1,75 @@
 #pragma once
 
+#include <cstdint>
 #include <exception>
-#include <source_location>
+#include <version>
 
 #include "quor/errors.h"
 
+#if defined(__cpp_lib_source_location)
+#include <source_location>
+#endif
+
 namespace QUOR::Impl {
+
+#if defined(__cpp_lib_source_location)
+using SourceLocation = std::source_location;
+#else
+// The same for a standard library that a compiler cannot serve with it (clang before 15 with
+// libstdc++, as the linter runs): the builtins stand in the caller's place as default arguments.
+class SourceLocation {
+ public:
+  static constexpr SourceLocation current(const char* file = __builtin_FILE(),
+                                          const char* function = __builtin_FUNCTION(),
+                                          uint_least32_t line = __builtin_LINE()) noexcept {
+    SourceLocation here;
+    here.file_ = file;
+    here.function_ = function;
+    here.line_ = line;
+    return here;
+  }
+  constexpr const char* file_name() const noexcept { return file_; }
+  constexpr const char* function_name() const noexcept { return function_; }
+  constexpr uint_least32_t line() const noexcept { return line_; }
+
+ private:
+  const char* file_ = "";
+  const char* function_ = "";
+  uint_least32_t line_ = 0;
+};
+#endif
 
 // The one way the library fails. The exports catch it and return its code. It also keeps the check
 // that raised it, which is never printed or exported: tests ask for it to tell one refusal from
 // another that gives the same code.
 class Exception : public std::exception {
  public:
-  explicit Exception(QUORError code, std::source_location where = std::source_location::current())
+  explicit Exception(QUORError code, SourceLocation where = SourceLocation::current())
       : code_(code), where_(where) {}
   QUORError Code() const { return code_; }
-  const std::source_location& Where() const { return where_; }
+  const SourceLocation& Where() const { return where_; }
 
  private:
   QUORError code_;
-  std::source_location where_;
+  SourceLocation where_;
 };
 
-[[noreturn, gnu::cold]] void ThrowQUORError(
-    QUORError code, std::source_location where = std::source_location::current());
+[[noreturn, gnu::cold]] void ThrowQUORError(QUORError code,
+                                            SourceLocation where = SourceLocation::current());
 
 inline void Require(bool condition, QUORError otherwise,
-                    std::source_location where = std::source_location::current()) {
+                    SourceLocation where = SourceLocation::current()) {
   if (!condition) ThrowQUORError(otherwise, where);
 }
 
-inline void ThrowIfError(QUORError code,
-                         std::source_location where = std::source_location::current()) {
+inline void ThrowIfError(QUORError code, SourceLocation where = SourceLocation::current()) {
   Require(code == eQUORErrorNone, code, where);
 }
 
 // A failure kept to be reported later, with the check that raised it.
 struct Failure {
   QUORError code = eQUORErrorNone;
-  std::source_location where;
+  SourceLocation where;
 
   explicit operator bool() const { return code != eQUORErrorNone; }
   // Throws the kept failure, if there is one, as though from its own check.
@@ -61,7 +92,7 @@ Failure CatchFailure(Body&& body) noexcept {
   } catch (const Exception& failure) {
     return LastCaughtFailure() = {failure.Code(), failure.Where()};
   } catch (...) {
-    return LastCaughtFailure() = {eQUORErrorFailed, std::source_location::current()};
+    return LastCaughtFailure() = {eQUORErrorFailed, SourceLocation::current()};
   }
 }
 

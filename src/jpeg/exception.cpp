@@ -2,7 +2,7 @@
 
 namespace GXJPEG::Impl {
 
-void ThrowGXJPEGError(GXJPEGError code, std::source_location where) {
+void ThrowGXJPEGError(GXJPEGError code, QUOR::Impl::SourceLocation where) {
   throw Exception(code, where);
 }
 

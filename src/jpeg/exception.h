@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <exception>
 #include <initializer_list>
-#include <source_location>
 
+#include "base/exception.h"
 #include "jpeg/records.h"
 
 namespace GXJPEG::Impl {
@@ -12,22 +12,23 @@ namespace GXJPEG::Impl {
 // The engine's failure. Like the library's, it keeps the check that raised it, for tests alone.
 class Exception : public std::exception {
  public:
-  explicit Exception(GXJPEGError code, std::source_location where = std::source_location::current())
+  explicit Exception(GXJPEGError code,
+                     QUOR::Impl::SourceLocation where = QUOR::Impl::SourceLocation::current())
       : code_(code), where_(where) {}
   GXJPEGError Code() const { return code_; }
-  const std::source_location& Where() const { return where_; }
+  const QUOR::Impl::SourceLocation& Where() const { return where_; }
   const char* what() const noexcept override { return "error"; }
 
  private:
   GXJPEGError code_;
-  std::source_location where_;
+  QUOR::Impl::SourceLocation where_;
 };
 
 [[noreturn, gnu::cold]] void ThrowGXJPEGError(
-    GXJPEGError code, std::source_location where = std::source_location::current());
+    GXJPEGError code, QUOR::Impl::SourceLocation where = QUOR::Impl::SourceLocation::current());
 
 inline void Require(bool condition, GXJPEGError otherwise,
-                    std::source_location where = std::source_location::current()) {
+                    QUOR::Impl::SourceLocation where = QUOR::Impl::SourceLocation::current()) {
   if (!condition) ThrowGXJPEGError(otherwise, where);
 }
 
