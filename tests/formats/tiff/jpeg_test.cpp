@@ -248,6 +248,26 @@ TEST(TiffJpegWriting, IsFollowedByAPyramidOfPixels) {
   }
 }
 
+// TIFF states the sampling of YCbCr by the luma factors alone, the vertical one no larger than the
+// other, and libtiff refuses the tiles of other components that are not 1 x 1, but for grey. The
+// engine codes no factor of 4. Such sources are refused at their first band.
+TEST(TiffJpegWriting, RefusesSamplingThatTiffCannotState) {
+  const std::pair<uint32_t, std::vector<Libjpeg::Sampling>> cases[] = {
+      {3, {{1, 2}}},
+      {3, {{2, 2}, {1, 1}, {2, 1}}},
+      {3, {{1, 1}, {2, 2}, {2, 2}}},
+      {3, {{4, 1}}},
+      {3, {{4, 2}}},
+      {4, {{2, 2}}},
+  };
+  for (const auto& [components, sampling] : cases) {
+    SCOPED_TRACE(testing::Message() << components << " in " << sampling[0].h << " x "
+                                    << sampling[0].v << ", " << sampling.size());
+    const Transcoding transcoding(JpegFile(components, {.sampling = sampling}));
+    EXPECT_EQ(CodeOf([&] { transcoding.MoveBand(); }), eQUORErrorNotSupported);
+  }
+}
+
 TEST(TiffJpegWriting, RefusesBandsOutOfTurn) {
   const ByteVector jpeg = JpegFile(3, {});
   const Transcoding transcoding(jpeg);
