@@ -45,8 +45,7 @@ JpegPage::JpegPage(const JpegTableBlock& block, const StrileGrid& grid) : grid_(
     return tile % mcu == 0 && tile <= UINT16_MAX;
   };
   Require(ComponentCount() != 2 && HasStatableSampling(block.quantization) &&
-              sideFits(grid.strile.width, mcu_.width) &&
-              sideFits(grid.strile.height, mcu_.height),
+              sideFits(grid.strile.width, mcu_.width) && sideFits(grid.strile.height, mcu_.height),
           eQUORErrorNotSupported);
 }
 

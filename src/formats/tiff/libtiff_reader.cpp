@@ -33,10 +33,10 @@ void Orient(uint16_t orientation, const PixelLayout& layout, uint8_t* pixels) {
   const auto isAnyOf = [&](std::initializer_list<uint16_t> values) {
     return std::ranges::find(values, orientation) != values.end();
   };
-  const bool mirrorsAcross = isAnyOf({ORIENTATION_TOPRIGHT, ORIENTATION_RIGHTTOP,
-                                      ORIENTATION_BOTRIGHT, ORIENTATION_RIGHTBOT});
-  const bool mirrorsDown = isAnyOf({ORIENTATION_BOTRIGHT, ORIENTATION_RIGHTBOT,
-                                    ORIENTATION_BOTLEFT, ORIENTATION_LEFTBOT});
+  const bool mirrorsAcross = isAnyOf(
+      {ORIENTATION_TOPRIGHT, ORIENTATION_RIGHTTOP, ORIENTATION_BOTRIGHT, ORIENTATION_RIGHTBOT});
+  const bool mirrorsDown = isAnyOf(
+      {ORIENTATION_BOTRIGHT, ORIENTATION_RIGHTBOT, ORIENTATION_BOTLEFT, ORIENTATION_LEFTBOT});
   auto* const raster = reinterpret_cast<uint32_t*>(pixels);
   const size_t width = layout.size.width;
   const uint32_t height = layout.size.height;
@@ -84,8 +84,8 @@ void ReadUncompressedTilesAsRgba(InputFile& file, const TiffImageInfo& info, boo
     const auto fromSkew = static_cast<int32_t>(grid.strile.width - size.width);
     const auto toSkew = static_cast<int32_t>(grid.image.width - size.width);
     if (image.isContig) {
-      image.put.contig(&image, corner, origin.x, origin.y, size.width, size.height, fromSkew, toSkew,
-                       plane(0));
+      image.put.contig(&image, corner, origin.x, origin.y, size.width, size.height, fromSkew,
+                       toSkew, plane(0));
     } else {
       image.put.separate(&image, corner, origin.x, origin.y, size.width, size.height, fromSkew,
                          toSkew, plane(0), plane(isGrey ? 0 : 1), plane(isGrey ? 0 : 2),

@@ -162,10 +162,9 @@ Image RgbaFromDisk(ByteSpan file) {
   WriteFile(folder / "a.tif", file);
   const Handle<TIFF> tiff(TIFFOpen((folder / "a.tif").c_str(), "r"), TIFFClose);
   Image image = Image::Blank(Decoding(file).Size(), 4);
-  if (tiff == nullptr ||
-      !TIFFReadRGBAImageOriented(tiff.get(), image.size.width, image.size.height,
-                                 reinterpret_cast<uint32_t*>(image.bytes.data()),
-                                 ORIENTATION_TOPLEFT, 1)) {
+  if (tiff == nullptr || !TIFFReadRGBAImageOriented(tiff.get(), image.size.width, image.size.height,
+                                                    reinterpret_cast<uint32_t*>(image.bytes.data()),
+                                                    ORIENTATION_TOPLEFT, 1)) {
     throw std::runtime_error("libtiff cannot read the file");
   }
   return image;
@@ -186,8 +185,8 @@ TEST(TiffDecoder, ReadsUncompressedTilesAsLibtiffReadsThemFromDisk) {
       {"palette 4", PalettePage(4, 9)},
       {"RGB", {rgb}},
       {"RGB 16 to 8", {NoiseImage(kSize, 3, 16)}, EightBits},
-      {"grey and alpha", {.image = NoiseImage(kSize, 2), .photometric = kGrey,
-                          .extraSamples = associated}},
+      {"grey and alpha",
+       {.image = NoiseImage(kSize, 2), .photometric = kGrey, .extraSamples = associated}},
       {"RGB and alpha", {.image = NoiseImage(kSize, 4), .extraSamples = associated}},
       {"upside down", {.image = rgb, .orientation = ORIENTATION_BOTLEFT}},
       {"mirrored", {.image = rgb, .orientation = ORIENTATION_RIGHTTOP}},
@@ -202,8 +201,8 @@ TEST(TiffDecoder, ReadsUncompressedTilesAsLibtiffReadsThemFromDisk) {
       const ByteVector file = Libtiff::Write(page);
       const Image expected = RgbaFromDisk(file);
       const Image image = Decode(file, c.configure);
-      EXPECT_EQ(image.bytes, page.extraSamples.empty() ? expected.bytes
-                                                       : Unpremultiplied(expected).bytes);
+      EXPECT_EQ(image.bytes,
+                page.extraSamples.empty() ? expected.bytes : Unpremultiplied(expected).bytes);
     }
   }
 }

@@ -94,8 +94,22 @@ TEST(TiffJpegReading, ReducesTilesBeforeResampling) {
     }
     EXPECT_EQ(DecodeCode(file, Reduce(3, kTarget)), eQUORErrorFailed);
   }
-  for (const Page& page : {JpegPage(3, PHOTOMETRIC_YCBCR, {2, 1}), Page{NoiseImage(kSize, 3)}}) {
-    EXPECT_FALSE(QUORDecoderGetDirectDecode(Decoding(Libtiff::Write(page)), eQUORFormatTIFF));
+  // Frames that the engine cannot reduce are decoded whole, and then resampled all the way.
+  const auto resample = [&](DecodeOptions* options) {
+    Check(QUORDecodeOptionsSetImageResampling(options, eQUORResamplingCubic, kTarget));
+  };
+  for (const Page& page : {JpegPage(3, PHOTOMETRIC_YCBCR, {2, 1}),
+                           JpegPage(1, PHOTOMETRIC_MINISBLACK), Page{NoiseImage(kSize, 3)}}) {
+    const ByteVector file = Libtiff::Write(page);
+    EXPECT_FALSE(QUORDecoderGetDirectDecode(Decoding(file), eQUORFormatTIFF));
+    const Image whole = Decode(file, resample);
+    for (const uint8_t scale : {2, 4, 6, 8}) {
+      EXPECT_EQ(Decode(file, Reduce(scale, kTarget)).bytes, whole.bytes) << int{scale};
+    }
+    const Image theirs = Libtiff::Read(file).at(0).image;
+    Image expected = Image::Blank(kTarget, theirs.componentCount);
+    expected.bytes = EncodeRaw(theirs, {eQUORResamplingCubic, kTarget});
+    EXPECT_GT(Psnr(whole, expected), 40);
   }
 }
 

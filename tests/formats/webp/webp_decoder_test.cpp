@@ -166,8 +166,8 @@ TEST(WebPDecoder, ReportsTheChunksThatTheHeaderAnnounces) {
 TEST(WebPDecoder, ReadsTheSmallestFiles) {
   // 100 x 100 without alpha; no transform, colour cache or meta codes; five prefix codes that
   // have symbol 0 alone, so that a pixel takes no bits and is black.
-  const ByteVector file = {'R', 'I', 'F', 'F', 20, 0, 0, 0, 'W', 'E', 'B', 'P',  //
-                           'V', 'P', '8', 'L', 8, 0, 0, 0, 0x2F, 0x63, 0xC0, 0x18,  //
+  const ByteVector file = {'R',  'I',  'F',  'F', 20, 0, 0, 0, 'W',  'E',  'B',  'P',   //
+                           'V',  'P',  '8',  'L', 8,  0, 0, 0, 0x2F, 0x63, 0xC0, 0x18,  //
                            0x00, 0x88, 0x88, 0x08};
   const TemporaryFolder folder;
   WriteFile(folder / "a.webp", file);
