@@ -205,6 +205,15 @@ TEST(TiffDecoder, ReadsUncompressedTilesAsLibtiffReadsThemFromDisk) {
                 page.extraSamples.empty() ? expected.bytes : Unpremultiplied(expected).bytes);
     }
   }
+  // A cut tile fails the fill, unless the host asks to go on.
+  ByteVector cut = Libtiff::WithPiecesLast(
+      Libtiff::Write({.image = grey, .photometric = kGrey, .tile = {32, 16}}));
+  cut.resize(cut.size() - 100);
+  EXPECT_EQ(DecodeCode(cut), eQUORErrorFailed);
+  const Image tolerated = Decode(cut, [](DecodeOptions* options) {
+    QUORDecodeOptionsSetIntValue(options, eQUORFormatTIFF, eQUORTiffDecodeStopOnError, 0);
+  });
+  EXPECT_EQ(tolerated.At(3, 5, 0), grey.At(3, 5, 0));
 }
 
 // An extra sample of no stated meaning is taken for straight alpha, whichever mode reads it.
