@@ -5,8 +5,9 @@
 // Reading needs a stream that can seek and tell its position. The image is decoded when the decoder
 // is created, unless it is above the maximum dimensions or claims more than 4096 pixels for each
 // byte of the file. A file of 10 or 12 bits needs eQUORBitDepthOptionEightBits, or creation gives
-// eQUORErrorUnsupportedFormat. On a damaged file the AV1 decoder below libavif may write a line to
-// the standard error, and libavif offers no way to stop it.
+// eQUORErrorUnsupportedFormat. The ICC profile, EXIF and XMP come with the file. On a damaged file
+// the AV1 decoder below libavif may write a line to the standard error, and libavif offers no way
+// to stop it.
 //
 // Writing takes the natural component order and no filler, and an ICC profile, EXIF and XMP. It is
 // slow, and runs threads of the codec's own.

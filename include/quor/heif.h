@@ -15,5 +15,7 @@ enum QUORHEIFOption : uint32_t {
 
 /// For QUORDecoderGetMetaDataIntegerValue.
 enum QUORHEIFKey : uint32_t {
-  eQUORHEIFKeyAppliedOrientation = 0,  ///< The QUOROrientation that turned the image upright.
+  /// The QUOROrientation that turned the image upright: the container's rotations and mirrors, or
+  /// else the turn that its EXIF asks for; EXIF's mirrors are left alone.
+  eQUORHEIFKeyAppliedOrientation = 0,
 };

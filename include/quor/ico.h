@@ -7,7 +7,8 @@
 // blue and, unless that is dropped, alpha if any of the bit depth, palette, colour space and
 // transparency options is set. Otherwise it comes as it is stored, in two parts: indices or colours
 // (blue first; at 16 bits, from the low end of a little-endian word), then a 1-bit mask that is set
-// where the icon is transparent. Its rows are padded to four bytes either way.
+// where the icon is transparent. Its rows are padded to four bytes either way. A 32-bit entry whose
+// size in the directory ends with its colours has no mask, and comes with a clear one.
 //
 // Writing: one image of at most 255 x 255, from 8-bit RGB or grey. Set the colour space and
 // eQUORTransparencyAlpha before the layout. Colours are taken to be blue first unless the layout

@@ -23,7 +23,8 @@ QUOR_API QUORError QUORLibCreatePdfEncodeOptions(QUOR::LibraryInstance* instance
                                                  QUOR::PdfEncodeOptions** options);
 QUOR_API void QUORLibDestroyPdfEncodeOptions(QUOR::PdfEncodeOptions* options);
 
-/// The stream must stand at its start.
+/// The document starts where the stream stands at the first write, which without a position
+/// callback must be the stream's start. The stream needs a seek callback.
 QUOR_API QUORError QUORLibCreateEncoderForPDF(QUOR::LibraryInstance* instance,
                                               QUOR::InputOutputStream* stream,
                                               QUOR::PdfEncodeOptions* options,

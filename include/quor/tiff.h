@@ -9,7 +9,8 @@
 //
 // Only Deflate or JPEG pages in grey, RGB or YCbCr come in bands, of whole strips or rows of tiles;
 // a page of any other kind, or of a single strip, accepts a budget and still comes whole. With a
-// target size a budget is refused, and JPEG tiles are decoded at the QUORDirectDecode scale.
+// target size a budget is refused, and JPEG tiles are decoded at the QUORDirectDecode scale where
+// their size and their frames allow it, else whole.
 //
 // Writing: each write is a page of 1, 8 or 16 bits, and QUOREncoderEncodeNextImage completes it.
 // Destroying the encoder does that too, but cannot report a failure. Colours are RGB, CMYK or grey;
@@ -42,7 +43,9 @@ enum QUORTiffCompression : uint32_t {
   /// eQUORJpegDecodeCoefficients in bands of whole tile rows, and for each band call
   /// QUOREncoderSetTileInfo with the flag eQUORTiffBandCoefficients and write its planes. Pixels
   /// written after the next QUOREncoderEncodeNextImage become the top of that page's pyramid,
-  /// compressed with Deflate.
+  /// compressed with Deflate. The first band gives eQUORErrorNotSupported unless the frame is grey,
+  /// or has three components whose luma factors are 1 x 1, 2 x 1 or 2 x 2 and chroma 1 x 1, or four
+  /// of 1 x 1.
   eQUORTiffCompressionJPEG = 4,
 };
 

@@ -5,7 +5,8 @@
 // Reading. The tile index of a fill names an animation's frame, counted from 0; any frame may be
 // asked for at any time and comes as the whole canvas. A still can come in bands. The pixel part
 // then still describes the whole image, and a fill writes the rows that QUORDecoderGetTileInfo
-// names to the start of the buffer.
+// names to the start of the buffer. Once a still's last rows have come, another fill gives
+// eQUORErrorInvalidState.
 //
 // Writing. Stills take the natural component order and no filler. Frames of an animation take the
 // order 2, 1, 0: write each, set its duration, and after the last call QUOREncoderFinishEncoding.

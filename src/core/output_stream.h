@@ -54,6 +54,7 @@ class InputOutputStream final : public OutputStream {
   void Seek(int64_t offset, QUORSeekOrigin origin);
   // For an encoder whose file would be worthless without the patches.
   void RequireSeek() const { Require(callbacks_.seek != nullptr, eQUORErrorNoSeekCallback); }
+  bool HasGetPosition() const { return callbacks_.getPosition != nullptr; }
   uint64_t Tell();
 
  private:

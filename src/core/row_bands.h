@@ -28,7 +28,6 @@ class RowBands {
   }
   bool HasMore() const { return nextRow_ < size_.height; }
   void Advance() { nextRow_ += Current().size.height; }
-  void Rewind() { nextRow_ = 0; }
 
  private:
   QUORDimension size_;

@@ -79,7 +79,7 @@ ByteVector MakeHEIF(const Image& image, const HEIFSettings& settings) {
   return Serialize(context.get());
 }
 
-Image ReadHEIF(ByteSpan file) {
+Image ReadHEIF(ByteSpan file, bool asStored) {
   const Handle<heif_context> context(heif_context_alloc(), heif_context_free);
   Expect(heif_context_read_from_memory(context.get(), file.data(), file.size(), nullptr));
   heif_image_handle* item = nullptr;
@@ -87,10 +87,13 @@ Image ReadHEIF(ByteSpan file) {
   const Handle<const heif_image_handle> itemOwner(item, heif_image_handle_release);
 
   const bool hasAlpha = heif_image_handle_has_alpha_channel(item);
+  const Handle<heif_decoding_options> options(heif_decoding_options_alloc(),
+                                              heif_decoding_options_free);
+  options->ignore_transformations = asStored;
   heif_image* decoded = nullptr;
   Expect(heif_decode_image(item, &decoded, heif_colorspace_RGB,
                            hasAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
-                           nullptr));
+                           options.get()));
   const Handle<const heif_image> decodedOwner(decoded, heif_image_release);
 
   Image image =

@@ -17,8 +17,8 @@ struct HEIFSettings {
 // From RGB or RGBA in the natural order. A 16-bit image is coded in 10 bits.
 ByteVector MakeHEIF(const Image& image, const HEIFSettings& settings = {});
 
-// In 8 bits, with the container's transformations applied.
-Image ReadHEIF(ByteSpan file);
+// In 8 bits, with the container's transformations applied, or as the image is stored.
+Image ReadHEIF(ByteSpan file, bool asStored = false);
 
 // Just an orientation, from the TIFF header on.
 ByteVector MakeExif(uint16_t orientation, bool bigEndian = false);

@@ -157,6 +157,7 @@ void SetFields(const File& file, const Page& page) {
   file.Set(TIFFTAG_FILLORDER, page.fillOrder);
   file.Set(TIFFTAG_SUBFILETYPE, page.subfileType);
   file.Set(TIFFTAG_PLANARCONFIG, page.separatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+  if (page.orientation != ORIENTATION_TOPLEFT) file.Set(TIFFTAG_ORIENTATION, page.orientation);
   if (IsTiled(page)) {
     file.Set(TIFFTAG_TILEWIDTH, page.tile.width);
     file.Set(TIFFTAG_TILELENGTH, page.tile.height);

@@ -31,6 +31,7 @@ struct Page {
   int deflateLevel = 6;
   uint16_t fillOrder = FILLORDER_MSB2LSB;
   uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+  uint16_t orientation = ORIENTATION_TOPLEFT;
 };
 
 enum class ByteOrder { kLittle, kBig };

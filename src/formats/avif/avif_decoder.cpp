@@ -46,7 +46,10 @@ class AVIFDecoder final : public RgbDecoder {
     if (index == kColorCount && !HasAlpha()) return {kBitDepth, eQUORComponentFiller};
     return RgbDecoder::GetComponentInfo(index);
   }
+  // libavif hands these over with the container, before any pixel is decoded.
+  ByteView GetICCProfile() override { return {Image().icc.data, Image().icc.size}; }
   ByteView GetXMPData() override { return {Image().xmp.data, Image().xmp.size}; }
+  ByteView GetEXIF_1_Data() override { return {Image().exif.data, Image().exif.size}; }
 
  private:
   const avifImage& Image() const { return *decoder_->image; }

@@ -18,6 +18,7 @@ Bytes ReadWholeStream(InputStream& stream) {
   return file;
 }
 
+// Of the eight orientations, only the two quarter turns are not their own inverse.
 QUOROrientation Undone(QUOROrientation turn) {
   if (turn == eQUOROrientationRotateClockwise) return eQUOROrientationRotateCounterClockwise;
   if (turn == eQUOROrientationRotateCounterClockwise) return eQUOROrientationRotateClockwise;

@@ -12,12 +12,13 @@ PixelLayout Padded(PixelLayout layout) {
 
 // How much a header has beyond the info header's fields. Icons are careless with the size field, so
 // it is believed only if it names a later version of the header for which the entry has room.
-uint32_t HeaderExtension(const DibInfoHeader& header, const IconEntry& entry, uint64_t pixelBytes) {
+uint32_t HeaderExtension(const DibInfoHeader& header, const IconEntry& entry,
+                         uint64_t leastPixelBytes) {
   constexpr uint32_t kVersion4Size = 108;
   constexpr uint32_t kVersion5Size = 124;
   const uint32_t size = header.headerSize;
   const bool isLater = size == kVersion4Size || size == kVersion5Size;
-  return isLater && size + pixelBytes <= entry.size ? size - DibInfoHeader::kSize : 0;
+  return isLater && size + leastPixelBytes <= entry.size ? size - DibInfoHeader::kSize : 0;
 }
 
 }  // namespace
@@ -29,16 +30,19 @@ IconBitmapDecoder::IconBitmapDecoder(InputStream& stream, DecodeOptions& options
       converts_(options.AsksForConversion()),
       dropsAlpha_(options.DropsAlpha()) {
   bitmap_.size = CheckedDibSize(header.width, header.height / 2);  // The mask counts too.
+  // A 32-bit entry may leave out its mask, as its alpha says it all. Windows reads such an entry
+  // as opaque where its alpha is, and some writers make them. Its size in the directory tells.
+  const bool mayLackMask = bitmap_.bitsPerPixel == 32;
+  const uint64_t colorBytes =
+      bitmap_.ColorTableBytes(header.colorsUsed) + bitmap_.RowBytes() * bitmap_.size.height;
+  const uint64_t maskBytes = MaskLayout().TotalBytes();
   const uint32_t extension =
-      HeaderExtension(header, entry, bitmap_.ColorTableBytes(header.colorsUsed) + StoredBytes());
+      HeaderExtension(header, entry, colorBytes + (mayLackMask ? 0 : maskBytes));
+  hasMask_ = !mayLackMask || entry.size != DibInfoHeader::kSize + extension + colorBytes;
   stream.Skip(extension);
   bitmap_.ReadColorTable(stream, header.colorsUsed);
   pixelOffset_ = uint64_t{entry.offset} + DibInfoHeader::kSize + extension +
                  bitmap_.ColorTableBytes(header.colorsUsed);
-}
-
-uint64_t IconBitmapDecoder::StoredBytes() const {
-  return (bitmap_.RowBytes() + MaskLayout().rowBytes) * bitmap_.size.height;
 }
 
 PixelLayout IconBitmapDecoder::ColorLayout() const {
@@ -72,7 +76,11 @@ void IconBitmapDecoder::FillImagePixelPartBuffers(TargetBuffers buffers) {
     ApplyMask(buffers[0]);
   } else {
     ReadStoredRows(ColorLayout(), buffers[0]);
-    ReadStoredRows(MaskLayout(), buffers[1]);
+    if (hasMask_) {
+      ReadStoredRows(MaskLayout(), buffers[1]);
+    } else {
+      std::fill_n(buffers[1], MaskLayout().TotalBytes(), 0);
+    }
   }
 }
 
@@ -100,6 +108,7 @@ void IconBitmapDecoder::ConvertColors(uint8_t* pixels) {
 // The mask is read even if alpha is dropped, so that the options never decide whether a file is
 // whole.
 void IconBitmapDecoder::ApplyMask(uint8_t* pixels) {
+  if (!hasMask_) return;
   const size_t width = bitmap_.size.width;
   Buffer<uint8_t> stored(MaskLayout().rowBytes);
   Buffer<uint8_t> transparent(width);

@@ -37,13 +37,13 @@ class IconBitmapDecoder final : public Decoder {
  private:
   PixelLayout ColorLayout() const;
   PixelLayout MaskLayout() const;
-  uint64_t StoredBytes() const;
   void ReadStoredRows(const PixelLayout& layout, uint8_t* rows);
   void ConvertColors(uint8_t* pixels);
   void ApplyMask(uint8_t* pixels);
 
   DibFormat bitmap_;
   uint64_t pixelOffset_ = 0;
+  bool hasMask_ = true;
   const bool converts_;
   const bool dropsAlpha_;
 };

@@ -38,7 +38,9 @@ void PdfDocument::Begin(const PdfImage& image, ByteView xmp) {
   const PdfObject imageNames = {++last};
   const PdfStream imageStream = {{++last}};
 
-  WriteText("%PDF-1.3\r\n");
+  if (stream_.HasGetPosition()) start_ = stream_.Tell();
+  // 16 bits a component came with version 1.5.
+  WriteText(image.bitDepth == 16 ? "%PDF-1.5\r\n" : "%PDF-1.3\r\n");
   PdfDict catalog = {{"/Type", PdfNameObj("/Catalog")}, {"/Pages", pages.MakeReference()}};
   if (!xmp.empty()) catalog.Add("/Metadata", metadata.MakeReference());
   WriteObject(kCatalog, catalog);
@@ -75,7 +77,7 @@ void PdfDocument::Finish() {
   WriteXref();
   WriteTrailer(xrefOffset);
 
-  stream_.Seek(static_cast<int64_t>(imageLengthOffset_), eQUORSeekFromStart);
+  stream_.Seek(static_cast<int64_t>(start_ + imageLengthOffset_), eQUORSeekFromStart);
   stream_.Write(AsBytes(TenDigits(imageLength)));
   stream_.Seek(0, eQUORSeekFromEnd);
 }

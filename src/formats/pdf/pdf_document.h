@@ -36,7 +36,10 @@ class PdfDocument {
   uint64_t XrefEntryCount() const;
 
   InputOutputStream& stream_;
-  uint64_t offset_ = 0;
+  // The document's offsets count from its first byte, which need not be the stream's. Without a
+  // position callback it is taken for the stream's.
+  uint64_t start_ = 0;
+  uint64_t offset_ = 0;             // From the start.
   Vector<uint64_t> objectOffsets_;  // Objects are written in the order of their numbers.
   uint64_t imageLengthOffset_ = 0;
   uint64_t imageDataOffset_ = 0;

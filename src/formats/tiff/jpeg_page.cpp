@@ -19,6 +19,21 @@ bool AppendToBytes(void* context, const uint8_t* data, uint32_t count, uint32_t*
   return CatchError([&] { bytes.insert(bytes.end(), data, data + count); }) == eQUORErrorNone;
 }
 
+// TIFF states the sampling of YCbCr by the luma factors alone, each 1, 2 or 4 and the vertical one
+// no larger than the other, and libtiff refuses the tiles of other components that are not 1 x 1,
+// but for grey. The engine codes no factor of 4.
+bool HasStatableSampling(const GXJPEGQuantizationInfo& frame) {
+  if (frame.componentCount == 1) return true;
+  for (uint8_t c = 0; c < frame.componentCount; ++c) {
+    const uint8_t across = frame.horizontalSampling[c];
+    const uint8_t down = frame.verticalSampling[c];
+    const bool isLuma = c == 0 && frame.componentCount == 3;
+    const bool fits = isLuma ? across <= 2 && down <= across : across == 1 && down == 1;
+    if (!fits) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 JpegPage::JpegPage(const JpegTableBlock& block, const StrileGrid& grid) : grid_(grid) {
@@ -29,8 +44,8 @@ JpegPage::JpegPage(const JpegTableBlock& block, const StrileGrid& grid) : grid_(
   const auto sideFits = [](uint32_t tile, uint32_t mcu) {
     return tile % mcu == 0 && tile <= UINT16_MAX;
   };
-  Require(ComponentCount() != 2 && sideFits(grid.strile.width, mcu_.width) &&
-              sideFits(grid.strile.height, mcu_.height),
+  Require(ComponentCount() != 2 && HasStatableSampling(block.quantization) &&
+              sideFits(grid.strile.width, mcu_.width) && sideFits(grid.strile.height, mcu_.height),
           eQUORErrorNotSupported);
 }
 

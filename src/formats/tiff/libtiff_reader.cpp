@@ -1,5 +1,7 @@
 #include "formats/tiff/libtiff_reader.h"
 
+#include <algorithm>
+
 #include "formats/tiff/samples.h"
 
 namespace QUOR::Impl::Tiff {
@@ -25,15 +27,87 @@ void FixUpImage(const TiffImageInfo& info, uint8_t* pixels) {
   }
 }
 
+// How the RGBA read turns an image of this orientation to the top-left one: it mirrors, but never
+// transposes.
+void Orient(uint16_t orientation, const PixelLayout& layout, uint8_t* pixels) {
+  const auto isAnyOf = [&](std::initializer_list<uint16_t> values) {
+    return std::ranges::find(values, orientation) != values.end();
+  };
+  const bool mirrorsAcross = isAnyOf(
+      {ORIENTATION_TOPRIGHT, ORIENTATION_RIGHTTOP, ORIENTATION_BOTRIGHT, ORIENTATION_RIGHTBOT});
+  const bool mirrorsDown = isAnyOf(
+      {ORIENTATION_BOTRIGHT, ORIENTATION_RIGHTBOT, ORIENTATION_BOTLEFT, ORIENTATION_LEFTBOT});
+  auto* const raster = reinterpret_cast<uint32_t*>(pixels);
+  const size_t width = layout.size.width;
+  const uint32_t height = layout.size.height;
+  for (uint32_t y = 0; mirrorsAcross && y < height; ++y) {
+    std::reverse(raster + y * width, raster + (y + 1) * width);
+  }
+  for (uint32_t y = 0; mirrorsDown && y < height / 2; ++y) {
+    std::swap_ranges(raster + y * width, raster + (y + 1) * width,
+                     raster + (height - 1 - y) * width);
+  }
+}
+
+// libtiff 4.5 reads uncompressed tiles for its RGBA image only from a file mapped into memory. So
+// they are read as the library mode reads them, and handed to the very routines that convert them
+// in the RGBA read, with the same arguments.
+void ReadUncompressedTilesAsRgba(InputFile& file, const TiffImageInfo& info, bool stopOnError,
+                                 uint8_t* pixels) {
+  TIFF* const tiff = file.Handle();
+  char message[1024];
+  TIFFRGBAImage image;
+  Require(TIFFRGBAImageOK(tiff, message) && TIFFRGBAImageBegin(&image, tiff, stopOnError, message),
+          eQUORErrorFailed);
+  const Owned<TIFFRGBAImage, TIFFRGBAImageEnd> ended(&image);
+
+  // In separate planes: one or three of colour, and alpha after them if the conversion uses it.
+  const uint16_t photometric = image.photometric;
+  const bool isGrey = photometric == PHOTOMETRIC_MINISWHITE ||
+                      photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_PALETTE;
+  const uint32_t colorPlanes = isGrey ? 1 : 3;
+  const uint32_t planeCount = image.isContig ? 1 : colorPlanes + (image.alpha != 0);
+  const auto tileBytes = static_cast<size_t>(TIFFTileSize64(tiff));
+  Require(tileBytes != 0, eQUORErrorFailed);
+  auto tiles = Buffer<uint8_t>::Zeroed(CheckedMultiply(tileBytes, planeCount));
+  const auto plane = [&](uint32_t index) { return &tiles[index * tileBytes]; };
+
+  const StrileGrid& grid = info.grid;
+  auto* const raster = reinterpret_cast<uint32_t*>(pixels);
+  for (uint64_t index = 0; index < grid.Count(); ++index) {
+    const auto [size, origin] = grid.Visible(index);
+    for (uint16_t p = 0; p < planeCount; ++p) {
+      const bool read = TIFFReadTile(tiff, plane(p), origin.x, origin.y, 0, p) >= 0;
+      Require(read || !stopOnError, eQUORErrorFailed);
+    }
+    uint32_t* const corner = raster + size_t{origin.y} * grid.image.width + origin.x;
+    const auto fromSkew = static_cast<int32_t>(grid.strile.width - size.width);
+    const auto toSkew = static_cast<int32_t>(grid.image.width - size.width);
+    if (image.isContig) {
+      image.put.contig(&image, corner, origin.x, origin.y, size.width, size.height, fromSkew,
+                       toSkew, plane(0));
+    } else {
+      image.put.separate(&image, corner, origin.x, origin.y, size.width, size.height, fromSkew,
+                         toSkew, plane(0), plane(isGrey ? 0 : 1), plane(isGrey ? 0 : 2),
+                         image.alpha != 0 ? plane(colorPlanes) : nullptr);
+    }
+  }
+  Orient(image.orientation, info.layout, pixels);
+}
+
 }  // namespace
 
 void ReadAsRgba(InputFile& file, const TiffImageInfo& info, bool stopOnError, uint8_t* pixels) {
   KeepAlphaStraight(file);
-  const QUORDimension size = info.grid.image;
-  Require(TIFFReadRGBAImageOriented(file.Handle(), size.width, size.height,
-                                    reinterpret_cast<uint32_t*>(pixels), ORIENTATION_TOPLEFT,
-                                    stopOnError),
-          eQUORErrorFailed);
+  if (info.tiled && info.compression == COMPRESSION_NONE) {
+    ReadUncompressedTilesAsRgba(file, info, stopOnError, pixels);
+  } else {
+    const QUORDimension size = info.grid.image;
+    Require(TIFFReadRGBAImageOriented(file.Handle(), size.width, size.height,
+                                      reinterpret_cast<uint32_t*>(pixels), ORIENTATION_TOPLEFT,
+                                      stopOnError),
+            eQUORErrorFailed);
+  }
   FixUpImage(info, pixels);
 }
 

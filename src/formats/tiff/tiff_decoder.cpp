@@ -50,7 +50,7 @@ class TiffDecoder final : public Decoder {
   bool Resamples() const { return targetSize_.AppliesTo(info_.grid.image); }
   uint32_t BandCount() const { return CeilDivide(info_.grid.image.height, bandHeight_); }
   Range BandRows() const;
-  Reduction ChooseReduction() const;
+  Reduction ChooseReduction();
   void ReadRows(Reduction reduction, uint8_t* pixels);
   void FillResampled(uint8_t* destination);
   std::optional<std::array<const uint16_t*, 3>> ColorMap() const;
@@ -168,14 +168,16 @@ void TiffDecoder::FillResampled(uint8_t* destination) {
   }
 }
 
-Reduction TiffDecoder::ChooseReduction() const {
+Reduction TiffDecoder::ChooseReduction() {
   if (!info_.IsJpeg() || !info_.tiled) return {};
   const Reduction reduction = Reduction::Of(options_.directDecode);
-  // Tiles of odd sizes would not meet once they are reduced, and a tiny image would vanish.
+  if (reduction.denominator == 1) return reduction;
+  // Tiles of odd sizes would not meet once they are reduced, and a tiny image would vanish. Frames
+  // that the engine cannot reduce come whole as well.
   const StrileGrid& grid = info_.grid;
   const bool works = grid.strile.width % reduction.denominator == 0 &&
                      grid.strile.height % reduction.denominator == 0 &&
-                     !IsEmpty(reduction.Apply(grid.image));
+                     !IsEmpty(reduction.Apply(grid.image)) && GetDirectDecode(format_);
   return works ? reduction : Reduction{};
 }
 

@@ -7,7 +7,10 @@ namespace {
 
 constexpr size_t kChunkHeaderSize = 8;  // A name, then the size of what follows.
 constexpr size_t kNameSize = 4;
-constexpr size_t kSmallestFile = 30;
+// "RIFF" and the size of the rest, "WEBP", and the header of the one chunk that a file needs at
+// least. Whether that chunk makes sense is libwebp's to judge: a lossless image of one colour
+// takes only 28 bytes.
+constexpr size_t kSmallestFile = kChunkHeaderSize + kNameSize + kChunkHeaderSize;
 
 Bytes ReadWholeFile(InputStream& stream) {
   stream.SeekTo(0);

@@ -51,6 +51,8 @@ WebPDecoder::WebPDecoder(InputStream& stream, DecodeOptions& options)
 }
 
 void WebPDecoder::FillTilePixelPartBuffers(TargetBuffers buffers, uint32_t tileNumber) {
+  // After the last band the host was told of a band without rows, and gets nothing for it.
+  Require(animation_ || bands_.HasMore(), eQUORErrorInvalidState);
   targetSize_.Deliver(Layout(), buffers[0], [&](uint8_t* pixels) {
     if (!animation_) return DecodeNextBand(pixels);
     animation_->Compose(tileNumber - 1).CopyCanvas(pixels, Layout().componentCount);
@@ -58,7 +60,6 @@ void WebPDecoder::FillTilePixelPartBuffers(TargetBuffers buffers, uint32_t tileN
 }
 
 void WebPDecoder::DecodeNextBand(uint8_t* destination) {
-  if (!bands_.HasMore()) bands_.Rewind();
   const TileInfoPair band = bands_.Current();
   if (band.size == Layout().size) {
     WebPStill(container_.File(), Layout(), destination).DecodeUpTo(band.size.height);

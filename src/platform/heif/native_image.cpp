@@ -56,9 +56,7 @@ QUORTransparencyType NativeHEIFImage::Transparency() const {
 
 HEIFOrientation NativeHEIFImage::Orientation() const {
   const PrimaryItem item = FindPrimaryItem(file_);
-  // No rotation describes a mirrored image, which stays as the codec delivers it.
-  if (item.isMirrored) return {};
-  if (item.rotation != eQUOROrientationNone) return {item.rotation, true};
+  if (item.transform != eQUOROrientationNone) return {item.transform, true};
   return {ReadExifRotation(ReadExif()), false};
 }
 

@@ -17,7 +17,8 @@ struct Libheif;
 
 bool IsNativeHEIFAvailable();
 
-// The rotation that makes a stored image upright.
+// What makes a stored image upright: the container's rotations and mirrors, or else the rotation
+// that EXIF asks for.
 struct HEIFOrientation {
   QUOROrientation turn = eQUOROrientationNone;
   // The codec carries out what the container asks for; a turn that only EXIF knows it leaves to us.

@@ -112,6 +112,41 @@ uint32_t ReadExifOrientation(ByteView item) {
 constexpr std::array kRotations = {eQUOROrientationNone, eQUOROrientationRotateCounterClockwise,
                                    eQUOROrientationRotate180, eQUOROrientationRotateClockwise};
 
+// An orientation as what it does to a point of an image centred on 0, x to the right and y down:
+// x and y are exchanged, and then either may change its sign.
+struct PointMap {
+  bool operator==(const PointMap&) const = default;
+
+  bool exchanges;
+  bool negatesX;
+  bool negatesY;
+};
+
+// By QUOROrientation.
+constexpr std::array<PointMap, 8> kPointMaps = {{{false, false, false},
+                                                 {false, true, false},
+                                                 {false, true, true},
+                                                 {false, false, true},
+                                                 {true, false, false},
+                                                 {true, true, false},
+                                                 {true, true, true},
+                                                 {true, false, true}}};
+
+// `first`, and then `second`.
+QUOROrientation Composed(QUOROrientation first, QUOROrientation second) {
+  const PointMap a = kPointMaps[first];
+  const PointMap b = kPointMaps[second];
+  const PointMap both = {a.exchanges != b.exchanges,
+                         b.negatesX != (b.exchanges ? a.negatesY : a.negatesX),
+                         b.negatesY != (b.exchanges ? a.negatesX : a.negatesY)};
+  return QUOROrientation(std::ranges::find(kPointMaps, both) - kPointMaps.begin());
+}
+
+// The codec takes a clear lowest bit to exchange top and bottom, and a set one left and right.
+QUOROrientation Mirror(uint8_t axis) {
+  return (axis & 1) != 0 ? eQUOROrientationMirrorHorizontal : eQUOROrientationMirrorVertical;
+}
+
 }  // namespace
 
 PrimaryItem FindPrimaryItem(ByteView file) {
@@ -123,8 +158,10 @@ PrimaryItem FindPrimaryItem(ByteView file) {
   const ByteView type = FindItemType(FindBox(meta, "iinf"), id);
   PrimaryItem item = {.exists = !type.empty(), .isHevc = StartsWith(type, "hvc1")};
   for (Box& property : FindProperties(FindBox(meta, "iprp"), id)) {
-    if (property.Is("irot")) item.rotation = kRotations[property.body.U8() % kRotations.size()];
-    if (property.Is("imir")) item.isMirrored = true;
+    if (property.Is("irot")) {
+      item.transform = Composed(item.transform, kRotations[property.body.U8() % kRotations.size()]);
+    }
+    if (property.Is("imir")) item.transform = Composed(item.transform, Mirror(property.body.U8()));
   }
   return item;
 }

@@ -10,8 +10,8 @@ namespace QUOR::Impl {
 struct PrimaryItem {
   bool exists = false;
   bool isHevc = false;
-  QUOROrientation rotation = eQUOROrientationNone;
-  bool isMirrored = false;
+  // What the container's rotations and mirrors, in their order, make of the stored image.
+  QUOROrientation transform = eQUOROrientationNone;
 };
 
 // Throws eQUORErrorFailed for a box that is cut short.

@@ -4,7 +4,9 @@
 
 #include "support/avif_files.h"
 #include "support/decoding.h"
+#include "support/files.h"
 #include "support/heif_files.h"
+#include "support/libpng_judge.h"
 #include "support/raw_encoding.h"
 
 namespace QUOR::Test {
@@ -35,6 +37,31 @@ TEST(AVIFDecoder, EqualsLibavifAtEveryDepth) {
                 depth == 8 ? eQUORErrorNone : eQUORErrorUnsupportedFormat);
     }
   }
+}
+
+TEST(AVIFDecoder, GivesTheProfileAndExifThatAvifencStored) {
+  const TemporaryFolder folder;
+  const ByteVector icc = {'p', 'r', 'o', 'f', 'i', 'l', 'e'};
+  const ByteVector exif = MakeExif(1);
+  WriteFile(folder / "a.png", WriteWithLibpng(SmoothImage({9, 7}, 3)));
+  WriteFile(folder / "a.icc", icc);
+  WriteFile(folder / "a.exif", exif);
+  const std::string prefix = "cd " + (folder / "").string() + " && ";
+  const ToolResult written =
+      RunTool(prefix + "avifenc -s 10 --icc a.icc --exif a.exif a.png a.avif");
+  ASSERT_TRUE(written.succeeded) << written.output;
+  const ToolResult info = RunTool(prefix + "avifdec --info a.avif");
+  ASSERT_NE(info.output.find("ICC Profile    : Present (7 bytes)"), std::string::npos)
+      << info.output;
+
+  const ByteVector file = ReadFile(folder / "a.avif");
+  const Decoding decoder(file);
+  EXPECT_EQ(decoder.Block(QUORDecoderGetICCProfile), icc);
+  EXPECT_EQ(decoder.Block(QUORDecoderGetEXIF_1_Data), exif);
+  EXPECT_TRUE(decoder.Block(QUORDecoderGetXMPData).empty());
+  const Decoding bare(MakeAVIF(SmoothImage({9, 7}, 3)));
+  EXPECT_TRUE(bare.Block(QUORDecoderGetICCProfile).empty());
+  EXPECT_TRUE(bare.Block(QUORDecoderGetEXIF_1_Data).empty());
 }
 
 TEST(AVIFDecoder, Resamples) {
@@ -99,7 +126,10 @@ TEST_F(AVIFEncoder, WritesPaddedRowsWithMetadata) {
     EXPECT_EQ(read.iccProfile, icc);
     EXPECT_EQ(read.exif, exif);
     EXPECT_EQ(read.xmp, ByteVector(components - 3, 1));
-    EXPECT_EQ(Decode(avif.File()).bytes, read.image.bytes);
+    const Decoding decoder(avif.File());
+    EXPECT_EQ(decoder.Fill().bytes, read.image.bytes);
+    EXPECT_EQ(decoder.Block(QUORDecoderGetICCProfile), icc);
+    EXPECT_EQ(decoder.Block(QUORDecoderGetEXIF_1_Data), exif);
   }
 }
 

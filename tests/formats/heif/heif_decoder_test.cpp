@@ -76,13 +76,23 @@ TEST(HEIFDecoder, TurnsOnceWhoeverAsks) {
   }
 }
 
-TEST(HEIFDecoder, LeavesMirroringToTheContainer) {
+// The container's mirrors are carried out and reported as its turns are, and undone with them; the
+// mirrors that only EXIF asks for are left alone.
+TEST(HEIFDecoder, MirrorsAsTheContainerSays) {
   const Image image = SmoothImage(kSize, 3);
-  for (const HEIFSettings& settings : {HEIFSettings{1, 5}, {2, 6}, {5, 5}}) {
+  const HEIFSettings cases[] = {{1, 5}, {2, 6}, {4}, {5, 5}, {7}, {8, 2}};
+  for (const HEIFSettings& settings : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << settings.containerOrientation << " " << settings.exifOrientation);
     const ByteVector file = MakeHEIF(image, settings);
     const Decoding decoder(file);
-    EXPECT_EQ(AppliedTurn(decoder), eQUOROrientationNone);
+    EXPECT_EQ(AppliedTurn(decoder), settings.containerOrientation - 1);
     EXPECT_EQ(MaxDifference(decoder.Fill(), ReadHEIF(file)), 0);
+
+    const Decoding stored(file, AsStored);
+    EXPECT_EQ(AppliedTurn(stored), eQUOROrientationNone);
+    EXPECT_EQ(MaxDifference(stored.Fill(), ReadHEIF(file, true)), 0);
+    EXPECT_EQ(MaxDifference(ReadHEIF(file, true), ReadHEIF(MakeHEIF(image))), 0);
   }
 }
 

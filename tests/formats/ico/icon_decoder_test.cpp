@@ -155,6 +155,42 @@ TEST(IconDecoder, TurnsAPngEntryOnce) {
   EXPECT_EQ(image.bytes, Decode(png, kTurned).bytes);
 }
 
+// Pillow writes 32-bit entries without a mask, and reads their alpha as it stands.
+TEST(IconDecoder, ReadsPillowsEntriesThatHaveNoMask) {
+  const TemporaryFolder folder;
+  const Image large = NoiseImage(kSize, 4);
+  const Image small = NoiseImage({6, 3}, 4, 8, 2);
+  WriteFile(folder / "large.rgba", large.bytes);
+  WriteFile(folder / "small.rgba", small.bytes);
+  const std::string script =
+      "from PIL import Image\n"
+      "def raw(name, size): return Image.frombytes('RGBA', size, open(name, 'rb').read())\n"
+      "large, small = raw('large.rgba', (37, 5)), raw('small.rgba', (6, 3))\n"
+      "large.save('a.ico', sizes=[(6, 3), (37, 5)], bitmap_format='bmp', append_images=[small])\n"
+      "for size in ((6, 3), (37, 5)):\n"
+      "  icon = Image.open('a.ico'); icon.size = size\n"
+      "  open('%dx%d.rgba' % size, 'wb').write(icon.convert('RGBA').tobytes())\n";
+  WriteFile(folder / "write.py", {reinterpret_cast<const uint8_t*>(script.data()), script.size()});
+  const ToolResult written =
+      RunTool("cd " + (folder / "").string() + " && /usr/bin/python3 write.py");
+  ASSERT_TRUE(written.succeeded) << written.output;
+  ASSERT_EQ(ReadFile(folder / "6x3.rgba"), small.bytes);
+  ASSERT_EQ(ReadFile(folder / "37x5.rgba"), large.bytes);
+
+  const ByteVector file = ReadFile(folder / "a.ico");
+  const Decoding icon(file, kWithAddedAlpha);
+  EXPECT_EQ(icon.Fill().bytes, small.bytes);
+  ASSERT_TRUE(icon.NextImage());
+  EXPECT_EQ(icon.Fill().bytes, large.bytes);
+
+  // Natively, the missing mask is a clear one.
+  const std::vector<Image> parts = Decoding(file).FillParts();
+  EXPECT_EQ(parts[0].Picked({0, 1, 2, 3}).bytes, small.bytes);
+  EXPECT_EQ(parts[1].bytes, ByteVector(parts[1].bytes.size(), 0));
+  // A file that ends before the colours do is still cut.
+  EXPECT_EQ(CodeOfDecodingAll({file.data(), file.size() - 1}), eQUORErrorEndOfData);
+}
+
 TEST(IconDecoder, DamagedFilesGiveTheirCodes) {
   const auto withEntries = [](size_t count) {
     return BuildIcon(std::vector(count, BuildIconBitmap(NoiseDib({1, 1}, 24), ByteVector(4))));

@@ -119,6 +119,8 @@ TEST(PdfEncoder, OtherReadersFindThePixelsOfEveryLayout) {
                                         "2 0 obj\r\n<</Length " +
                                         std::to_string(xmp.size()) +
                                         "/Subtype /XML/Type /Metadata>>stream\r\n" + xmp));
+      // 16 bits a component need version 1.5.
+      EXPECT_THAT(pdf.Text(), testing::StartsWith(depth == 16 ? "%PDF-1.5\r\n" : "%PDF-1.3\r\n"));
       WriteFile(path, pdf.File());
       const ToolResult check = RunTool("qpdf --check " + path);
       EXPECT_TRUE(check.succeeded) << check.output;
@@ -129,6 +131,31 @@ TEST(PdfEncoder, OtherReadersFindThePixelsOfEveryLayout) {
       EXPECT_EQ(EightBitSamples(ExtractWithPoppler(path, folder, test.colorSpace)),
                 EightBitSamples(image));
     }
+  }
+}
+
+// The offsets count from the document's first byte, wherever in its stream that is.
+TEST(PdfEncoder, CountsFromWhereTheDocumentStarts) {
+  const Image image = NoiseImage({13, 9}, 3);
+  const Pdf alone(image);
+  alone.Write(image);
+  const std::string before = "what the stream held before\n";
+  const TemporaryFolder folder;
+  for (const bool cached : {false, true}) {
+    MemoryStream file;
+    file.cached = cached;
+    file.written.assign(before.begin(), before.end());
+    file.position = before.size();
+    const Pdf pdf(image, eQUORColorSpaceRGB, &file);
+    pdf.Write(image);
+
+    ASSERT_GT(file.written.size(), before.size());
+    EXPECT_EQ(std::string(file.written.begin(), file.written.begin() + before.size()), before);
+    const ByteVector document(file.written.begin() + before.size(), file.written.end());
+    EXPECT_EQ(document, alone.File());
+    WriteFile(folder / "page.pdf", document);
+    const ToolResult check = RunTool("qpdf --check " + (folder / "page.pdf").string());
+    EXPECT_TRUE(check.succeeded) << check.output;
   }
 }
 

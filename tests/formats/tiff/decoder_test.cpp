@@ -150,6 +150,72 @@ TEST(TiffDecoder, ConvertsEverythingElseToFourBytesAsLibtiffDoes) {
   }
 }
 
+Page PalettePage(uint32_t depth, uint16_t tint) {
+  Page page = {NoiseImage(kSize, 1, depth), PHOTOMETRIC_PALETTE};
+  for (uint32_t i = 0; i < 3u << depth; ++i) page.colorMap.push_back((i + tint) << 8 | 0x7F);
+  return page;
+}
+
+// libtiff reads uncompressed tiles into its RGBA image only from a file that it maps into memory.
+Image RgbaFromDisk(ByteSpan file) {
+  const TemporaryFolder folder;
+  WriteFile(folder / "a.tif", file);
+  const Handle<TIFF> tiff(TIFFOpen((folder / "a.tif").c_str(), "r"), TIFFClose);
+  Image image = Image::Blank(Decoding(file).Size(), 4);
+  if (tiff == nullptr || !TIFFReadRGBAImageOriented(tiff.get(), image.size.width, image.size.height,
+                                                    reinterpret_cast<uint32_t*>(image.bytes.data()),
+                                                    ORIENTATION_TOPLEFT, 1)) {
+    throw std::runtime_error("libtiff cannot read the file");
+  }
+  return image;
+}
+
+TEST(TiffDecoder, ReadsUncompressedTilesAsLibtiffReadsThemFromDisk) {
+  const Image grey = NoiseImage(kSize, 1), rgb = NoiseImage(kSize, 3);
+  const std::vector<uint16_t> associated = {EXTRASAMPLE_ASSOCALPHA};
+  const struct {
+    const char* name;
+    Page page;
+    Configure configure = {};
+  } cases[] = {
+      {"grey", {grey, kGrey}},
+      {"grey 4", {NoiseImage(kSize, 1, 4), kGrey}},
+      {"white is 0", {grey, PHOTOMETRIC_MINISWHITE}},
+      {"palette", PalettePage(8, 0)},
+      {"palette 4", PalettePage(4, 9)},
+      {"RGB", {rgb}},
+      {"RGB 16 to 8", {NoiseImage(kSize, 3, 16)}, EightBits},
+      {"grey and alpha",
+       {.image = NoiseImage(kSize, 2), .photometric = kGrey, .extraSamples = associated}},
+      {"RGB and alpha", {.image = NoiseImage(kSize, 4), .extraSamples = associated}},
+      {"upside down", {.image = rgb, .orientation = ORIENTATION_BOTLEFT}},
+      {"mirrored", {.image = rgb, .orientation = ORIENTATION_RIGHTTOP}},
+      {"turned", {.image = rgb, .orientation = ORIENTATION_BOTRIGHT}},
+  };
+  for (const auto& c : cases) {
+    for (const bool separate : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", separate " << separate);
+      Page page = c.page;
+      page.tile = {32, 16};
+      page.separatePlanes = separate;
+      const ByteVector file = Libtiff::Write(page);
+      const Image expected = RgbaFromDisk(file);
+      const Image image = Decode(file, c.configure);
+      EXPECT_EQ(image.bytes,
+                page.extraSamples.empty() ? expected.bytes : Unpremultiplied(expected).bytes);
+    }
+  }
+  // A cut tile fails the fill, unless the host asks to go on.
+  ByteVector cut = Libtiff::WithPiecesLast(
+      Libtiff::Write({.image = grey, .photometric = kGrey, .tile = {32, 16}}));
+  cut.resize(cut.size() - 100);
+  EXPECT_EQ(DecodeCode(cut), eQUORErrorFailed);
+  const Image tolerated = Decode(cut, [](DecodeOptions* options) {
+    QUORDecodeOptionsSetIntValue(options, eQUORFormatTIFF, eQUORTiffDecodeStopOnError, 0);
+  });
+  EXPECT_EQ(tolerated.At(3, 5, 0), grey.At(3, 5, 0));
+}
+
 // An extra sample of no stated meaning is taken for straight alpha, whichever mode reads it.
 TEST(TiffDecoder, TakesAnUnspecifiedExtraSampleForAlpha) {
   const Image greyAndMore = NoiseImage(kSize, 2);
@@ -259,12 +325,6 @@ TEST(TiffDecoder, TakesMemoryInProportionToTheBand) {
   const AllocationWatch watch;
   EXPECT_EQ(decoder.FillInBands(32 * image.rowBytes).bytes, image.bytes);
   EXPECT_LT(watch.PeakBytes(), image.bytes.size() / 16);
-}
-
-Page PalettePage(uint32_t depth, uint16_t tint) {
-  Page page = {NoiseImage(kSize, 1, depth), PHOTOMETRIC_PALETTE};
-  for (uint32_t i = 0; i < 3u << depth; ++i) page.colorMap.push_back((i + tint) << 8 | 0x7F);
-  return page;
 }
 
 TEST(TiffDecoder, GivesEachPageItsOwnLayoutPaletteAndMetadata) {

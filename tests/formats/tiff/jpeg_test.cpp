@@ -94,8 +94,22 @@ TEST(TiffJpegReading, ReducesTilesBeforeResampling) {
     }
     EXPECT_EQ(DecodeCode(file, Reduce(3, kTarget)), eQUORErrorFailed);
   }
-  for (const Page& page : {JpegPage(3, PHOTOMETRIC_YCBCR, {2, 1}), Page{NoiseImage(kSize, 3)}}) {
-    EXPECT_FALSE(QUORDecoderGetDirectDecode(Decoding(Libtiff::Write(page)), eQUORFormatTIFF));
+  // Frames that the engine cannot reduce are decoded whole, and then resampled all the way.
+  const auto resample = [&](DecodeOptions* options) {
+    Check(QUORDecodeOptionsSetImageResampling(options, eQUORResamplingCubic, kTarget));
+  };
+  for (const Page& page : {JpegPage(3, PHOTOMETRIC_YCBCR, {2, 1}),
+                           JpegPage(1, PHOTOMETRIC_MINISBLACK), Page{NoiseImage(kSize, 3)}}) {
+    const ByteVector file = Libtiff::Write(page);
+    EXPECT_FALSE(QUORDecoderGetDirectDecode(Decoding(file), eQUORFormatTIFF));
+    const Image whole = Decode(file, resample);
+    for (const uint8_t scale : {2, 4, 6, 8}) {
+      EXPECT_EQ(Decode(file, Reduce(scale, kTarget)).bytes, whole.bytes) << int{scale};
+    }
+    const Image theirs = Libtiff::Read(file).at(0).image;
+    Image expected = Image::Blank(kTarget, theirs.componentCount);
+    expected.bytes = EncodeRaw(theirs, {eQUORResamplingCubic, kTarget});
+    EXPECT_GT(Psnr(whole, expected), 40);
   }
 }
 
@@ -245,6 +259,26 @@ TEST(TiffJpegWriting, IsFollowedByAPyramidOfPixels) {
     EXPECT_EQ(pages[1].compression, COMPRESSION_ADOBE_DEFLATE);
     EXPECT_EQ(pages[1].subfileType, FILETYPE_REDUCEDIMAGE);
     EXPECT_EQ(pages[3].image.size, QUORDimension(38, 19));
+  }
+}
+
+// TIFF states the sampling of YCbCr by the luma factors alone, the vertical one no larger than the
+// other, and libtiff refuses the tiles of other components that are not 1 x 1, but for grey. The
+// engine codes no factor of 4. Such sources are refused at their first band.
+TEST(TiffJpegWriting, RefusesSamplingThatTiffCannotState) {
+  const std::pair<uint32_t, std::vector<Libjpeg::Sampling>> cases[] = {
+      {3, {{1, 2}}},
+      {3, {{2, 2}, {1, 1}, {2, 1}}},
+      {3, {{1, 1}, {2, 2}, {2, 2}}},
+      {3, {{4, 1}}},
+      {3, {{4, 2}}},
+      {4, {{2, 2}}},
+  };
+  for (const auto& [components, sampling] : cases) {
+    SCOPED_TRACE(testing::Message() << components << " in " << sampling[0].h << " x "
+                                    << sampling[0].v << ", " << sampling.size());
+    const Transcoding transcoding(JpegFile(components, {.sampling = sampling}));
+    EXPECT_EQ(CodeOf([&] { transcoding.MoveBand(); }), eQUORErrorNotSupported);
   }
 }
 

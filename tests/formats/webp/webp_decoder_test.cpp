@@ -23,12 +23,14 @@ void ExpectFramesInAnyOrder(ByteSpan file, uint32_t seed) {
   const std::vector<Image> expected = ReadWebP(file);
   const Decoding decoder(file);
   ASSERT_EQ(decoder.Integer(eQUORFormatWEBP, eQUORWebPKeyFrameCount), expected.size());
+  EXPECT_TRUE(Matches(decoder.Fill(), expected[0]));
+  // A still comes once, the frames of an animation as often as they are asked for.
+  if (expected.size() == 1) return;
   std::mt19937 random(seed);
   for (uint32_t step = 0; step < 3 * expected.size(); ++step) {
     const uint32_t frame = step < expected.size() ? step : random() % expected.size();
     ASSERT_TRUE(Matches(decoder.Fill(frame), expected[frame])) << "step " << step;
   }
-  EXPECT_TRUE(Matches(decoder.Fill(), expected[0]));
 }
 
 std::vector<uint32_t> FrameValues(const Decoding& decoder, uint32_t key) {
@@ -99,7 +101,7 @@ TEST(WebPDecoder, DeliversStillsWholeAndInBands) {
       EXPECT_EQ(decoder.Integer(eQUORFormatWEBP, eQUORWebPKeyCompression),
                 lossless ? eQUORWebPBitstreamLossless : eQUORWebPBitstreamLossy);
       EXPECT_TRUE(Matches(decoder.Fill(), expected));
-      EXPECT_TRUE(Matches(decoder.Fill(), expected));
+      EXPECT_EQ(CodeOf([&] { decoder.Fill(); }), eQUORErrorInvalidState);
 
       const Decoding inBands(file);
       Image image = inBands.Allocate();
@@ -108,6 +110,7 @@ TEST(WebPDecoder, DeliversStillsWholeAndInBands) {
                 eQUORErrorNotSupported);
       EXPECT_THAT(FillBands(inBands, 77, image), ElementsAre(77, 77, 77, 19));
       EXPECT_TRUE(Matches(image, expected));
+      EXPECT_EQ(CodeOf([&] { inBands.Fill(); }), eQUORErrorInvalidState);
     }
   }
 }
@@ -159,9 +162,35 @@ TEST(WebPDecoder, ReportsTheChunksThatTheHeaderAnnounces) {
   EXPECT_EQ(decoder.Blob(eQUORFormatWEBP, eQUORWebPBlobPrivateChunk), ByteVector{4});
 }
 
+// A lossless image of one colour needs fewer bytes than most headers.
+TEST(WebPDecoder, ReadsTheSmallestFiles) {
+  // 100 x 100 without alpha; no transform, colour cache or meta codes; five prefix codes that
+  // have symbol 0 alone, so that a pixel takes no bits and is black.
+  const ByteVector file = {'R',  'I',  'F',  'F', 20, 0, 0, 0, 'W',  'E',  'B',  'P',   //
+                           'V',  'P',  '8',  'L', 8,  0, 0, 0, 0x2F, 0x63, 0xC0, 0x18,  //
+                           0x00, 0x88, 0x88, 0x08};
+  const TemporaryFolder folder;
+  WriteFile(folder / "a.webp", file);
+  const ToolResult read = RunTool("dwebp -quiet " + (folder / "a.webp").string() + " -pam -o " +
+                                  (folder / "a.pam").string());
+  ASSERT_TRUE(read.succeeded) << read.output;
+  const ByteVector pam = ReadFile(folder / "a.pam");
+  Image expected = Image::Blank({100, 100}, 4);
+  expected.bytes.assign(pam.end() - 40000, pam.end());
+  EXPECT_TRUE(Matches(Decode(file), expected));
+
+  // The RIFF header and a chunk's are all that is asked of the file itself.
+  for (size_t size = 4; size < file.size(); ++size) {
+    ByteVector cut(file.begin(), file.begin() + static_cast<ptrdiff_t>(size));
+    if (size >= 8) SetU32(cut, 4, size - 8);
+    EXPECT_EQ(CodeOf([&] { Decode(cut); }), size < 20 ? eQUORErrorEndOfData : eQUORErrorFailed)
+        << size;
+  }
+}
+
 TEST(WebPDecoder, DoesNotTrustTheRiffSize) {
   ByteVector file = MakeWebP(NoiseImage({16, 16}, 3), false);
-  for (const uint32_t size : {21u, static_cast<uint32_t>(file.size()), 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+  for (const uint32_t size : {11u, static_cast<uint32_t>(file.size()), 0x7FFFFFFFu, 0xFFFFFFFFu}) {
     SetU32(file, 4, size);
     const AllocationWatch watch;
     EXPECT_EQ(CodeOf([&] { Decode(file); }), eQUORErrorEndOfData);
