@@ -2,7 +2,8 @@
 #include <malloc.h>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The address sanitizer's runtime answers this, and takes over malloc's own count.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include "formats/jxr/jxr_quantizers.h"
