@@ -89,8 +89,11 @@ QUOR_API QUORError QUOREncoderSetMetaDataIntegerValue(QUOR::Encoder* encoder,
 QUOR_API QUORError QUOREncoderSetMetaDataBlob(QUOR::Encoder* encoder, QUOR::QUORFormatType format,
                                               uint32_t key, const uint8_t* data, uint32_t size);
 
-/// PNG only: adds a chunk with the four-character `name`. The first `prefixSize` bytes of the data
-/// are stored as they are, and the rest deflated at zlib's `level`.
+/// PNG only: adds a chunk with the four-letter `name`, which the PNG standard leaves to private
+/// use only if its first two letters are lowercase and its third uppercase; any other name, such
+/// as that of a critical chunk or of one that the standard defines, gives
+/// eQUORErrorInvalidArgument. The first `prefixSize` bytes of the data are stored as they are, and
+/// the rest deflated at zlib's `level`.
 QUOR_API QUORError QUORWritePrivateChunk(QUOR::Encoder* encoder, const char* name,
                                          uint8_t prefixSize, uint32_t level, uint32_t size,
                                          const uint8_t* data);

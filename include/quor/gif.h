@@ -62,11 +62,12 @@ QUOR_API QUORError QUORLibCreateGifEncodeOptions(QUOR::LibraryInstance* instance
                                                  QUOR::GifEncodeOptions** options);
 QUOR_API void QUORLibDestroyGifEncodeOptions(QUOR::GifEncodeOptions* options);
 
-/// Each write adds a frame of 8-bit indices, RGB or RGBA, of at most 65535 pixels a side. A palette
-/// has 4, 8, 16, 32, 64, 128 or 256 RGB entries, and holds until QUOREncoderEncodeNextImage.
-/// Indices need one; for colours without one the encoder makes its own, and dithers if it must.
-/// Destroying the encoder completes the file and empties the stream's cache, and cannot report a
-/// failure.
+/// Each write adds a frame of 8-bit indices, RGB or RGBA, of at most 65535 pixels a side; a frame
+/// wider or taller than the first gives eQUORErrorInvalidArgument. A palette has 4, 8, 16, 32, 64,
+/// 128 or 256 RGB entries, and holds until QUOREncoderEncodeNextImage. Indices need one; for
+/// colours without one the encoder makes its own, and dithers if it must. Each write empties the
+/// stream's cache, so that it reports the stream's failure. Destroying the encoder adds the
+/// one-byte trailer if a frame was written, and cannot report a failure.
 QUOR_API QUORError QUORLibCreateEncoderForGIF(QUOR::LibraryInstance* instance,
                                               QUOR::OutputStream* stream,
                                               QUOR::GifEncodeOptions* options,

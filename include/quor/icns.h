@@ -6,6 +6,9 @@
 // of the bit depth, palette, colour space and transparency options is set, an image comes as red,
 // green, blue and, unless that is dropped, alpha. Otherwise it comes in planes: indices and a 1-bit
 // mask that is set where the icon is opaque, or red, green, blue and alpha. It is never resampled.
+//
+// A failed seek or allocation costs only the call that meets it if the stream can tell its
+// position; without a position callback every later call gives eQUORErrorEndOfData.
 
 #include <cstdint>
 

@@ -55,8 +55,9 @@ QUOR_API QUORError QUORJXREncodeOptionsSetOverlapLevel(QUOR::JXREncodeOptions* o
 /// Takes a QUORJXROrdering.
 QUOR_API QUORError QUORJXREncodeOptionsSetBitStreamOrdering(QUOR::JXREncodeOptions* options,
                                                             uint32_t ordering);
-/// Takes a QUORJXRAlphaFormat. jxrlib leaks a few rows' worth of memory for each image with
-/// interleaved alpha; a host that writes many should choose planar alpha, with a quantiser of 1.
+/// Takes a QUORJXRAlphaFormat. For each image with interleaved alpha jxrlib forgets a block of
+/// 35 KB, and 2 KB more for every 16 columns. The encoder releases it where it knows the build of
+/// jxrlib, whose coding contexts are then 35,944 bytes (1.2 of 2017); with another it stays lost.
 QUOR_API QUORError QUORJXREncodeOptionsSetAlphaChannelFormat(QUOR::JXREncodeOptions* options,
                                                              uint32_t format);
 /// Takes a QUORJXRSubsampling. With any other number the write gives eQUORErrorInvalidArgument.

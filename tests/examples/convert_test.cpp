@@ -1,7 +1,5 @@
 #include <gmock/gmock.h>
 
-#include <fstream>
-
 #include "support/decoding.h"
 #include "support/encoding.h"
 #include "support/files.h"
@@ -15,13 +13,9 @@ using testing::HasSubstr;
 
 class Convert : public testing::Test {
  protected:
-  // jxrlib leaks its state for an alpha plane.
-  Convert() { std::ofstream(folder_ / "leaks") << "leak:ImageStrEncInit\n"; }
-
   ToolResult Run(const Path& in, const Path& out, const std::string& more = "") const {
     const auto quoted = [&](const Path& name) { return "'" + (folder_ / name).string() + "' "; };
-    return RunTool("LSAN_OPTIONS=suppressions=" + quoted("leaks") + "'" QUOR_CONVERT "' " +
-                   quoted(in) + quoted(out) + more);
+    return RunTool("'" QUOR_CONVERT "' " + quoted(in) + quoted(out) + more);
   }
 
   // Into the format, and from there into PNG for libpng to read.

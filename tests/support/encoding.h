@@ -32,15 +32,13 @@ class ReadOnlyPixels {
 // stream is cached, so an encoder that forgets to flush loses the end of its file.
 class Encoding {
  public:
-  static constexpr uint64_t kCacheSize = 1000;
-
   // Encoding png(QUORLibCreateEncoderForPNG, options.get()). A test that passes a stream of its own
   // can make that fail.
   template <class Stream, class Options>
   Encoding(QUORError (*create)(LibraryInstance*, Stream*, Options*, Encoder**),
            std::type_identity_t<Options*> options, MemoryStream* file = nullptr)
       : file_(file ? *file : ownFile_) {
-    const uint64_t cacheSize = file_.cached ? kCacheSize : 0;
+    const uint64_t cacheSize = file_.cached ? file_.outputCacheSize : 0;
     if constexpr (std::is_same_v<Stream, OutputStream>) {
       output_ = Make(QUORLibCreateOutputStreamCustomiseCache, QUORLibDestroyOutputStream, &file_,
                      MemoryStream::OutputCallbacks(), cacheSize);

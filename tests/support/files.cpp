@@ -42,6 +42,13 @@ ToolResult RunTool(const std::string& command) {
   return {pclose(pipe) == 0, output};
 }
 
+ToolResult RunPillow(const TemporaryFolder& folder, const std::string& script) {
+  const Path path = folder / "script.py";
+  std::ofstream(path) << script;
+  // Debian's interpreter, which has Debian's Pillow, whatever else stands first on the path.
+  return RunTool("cd '" + (folder / "").string() + "' && /usr/bin/python3 '" + path.string() + "'");
+}
+
 bool HasCorpus() { return std::getenv("QUOR_CORPUS") != nullptr; }
 
 Path CorpusPath(const Path& relative) {

@@ -29,6 +29,8 @@ struct ToolResult {
   std::string output;  // Both streams.
 };
 ToolResult RunTool(const std::string& command);
+// Runs a script of Python, with Debian's Pillow to import, in the folder.
+ToolResult RunPillow(const TemporaryFolder& folder, const std::string& script);
 
 // Other people's images, in the folder that QUOR_CORPUS names.
 bool HasCorpus();

@@ -30,11 +30,10 @@ LibraryInstance* Library() { return SharedInstance(nullptr); }
 }  // namespace QUOR::Test
 
 // Leaks inside other people's libraries, which no caller can prevent. x265 loses blocks whenever
-// the tests make a HEIF file; jxrlib loses the state of an interleaved alpha plane, in both
-// directions.
+// the tests make a HEIF file; jxrlib's decoder, which judges our files, loses the state of an
+// interleaved alpha plane.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libx265\n"
-         "leak:ImageStrEncInit\n"
          "leak:ImageStrDecInit\n"
          "leak:initLookupTables\n";
 }

@@ -40,8 +40,9 @@ struct MemoryStream {
   ByteSpan borrowed;
   ByteVector written;
   uint64_t position = 0;
-  uint64_t capacity = UINT32_MAX;  // Writes run short here, without a code.
-  bool cached = true;              // How Decoding and Encoding create their streams.
+  uint64_t capacity = UINT32_MAX;   // Writes run short here, without a code.
+  bool cached = true;               // How Decoding and Encoding create their streams.
+  uint64_t outputCacheSize = 1000;  // Of Encoding's stream, if cached.
   Calls reads;
   Calls writes;
   Calls seeks;

@@ -123,7 +123,7 @@ TileInfoPair BmpDecoder::GetTileInfo() {
 
 PaletteInfo BmpDecoder::GetPaletteInfo() {
   Require(HasPalettedComponent(), eQUORErrorNoPalette);
-  return DescribePalette(header_.format.palette.data(), header_.format.PaletteSize());
+  return DescribePalette(header_.format.palette.data(), header_.format.ReportedPaletteSize());
 }
 
 }  // namespace QUOR::Impl

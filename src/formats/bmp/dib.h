@@ -6,6 +6,7 @@
 
 #include "core/input_stream.h"
 #include "core/output_stream.h"
+#include "imaging/palette/color.h"
 #include "imaging/pixel_layout.h"
 
 namespace QUOR::Impl {
@@ -52,6 +53,8 @@ struct DibFormat {
   bool IsIndexed() const { return bitsPerPixel <= 8; }
   uint64_t RowBytes() const { return DibRowBytes(size.width, bitsPerPixel); }
   uint32_t PaletteSize() const { return static_cast<uint32_t>(palette.size() / 3); }
+  // What a host is told of: no index names more than 256 entries, and its table has no room.
+  uint32_t ReportedPaletteSize() const { return std::min(PaletteSize(), kMaxPaletteEntries); }
 
   // The table has `colorsUsed` entries, or for 0 as many as an index can name.
   uint64_t ColorTableBytes(uint32_t colorsUsed, uint32_t entryBytes = 4) const;

@@ -72,11 +72,11 @@ class GifDecoder final : public Decoder {
   }
   uint32_t GetPaletteColorInfo(uint32_t index) override { return CheckedIndex(index, sizeof(Rgb)); }
   QUORTransparencyType GetPaletteTransparencyType() override {
-    return reader_.HasAlpha() ? eQUORTransparencySingleIndex : eQUORTransparencyNone;
+    return TransparentIndex() ? eQUORTransparencySingleIndex : eQUORTransparencyNone;
   }
   uint32_t GetPaletteFullyTransparentValue() override {
-    if (!reader_.HasAlpha()) return eQUORNoIndex;
-    return reader_.Frame().control.transparentIndex;
+    const std::optional<uint8_t> index = TransparentIndex();
+    return index ? uint32_t{*index} : eQUORNoIndex;
   }
 
   ByteView GetICCProfile() override { return reader_.Parser().IccProfile(); }
@@ -85,6 +85,10 @@ class GifDecoder final : public Decoder {
 
  private:
   bool IsIndexed() { return GetComponentCount() == GifPixelFormat::kIndices; }
+  // The current frame's, unless the host has asked for no alpha.
+  std::optional<uint8_t> TransparentIndex() const {
+    return reader_.HasAlpha() ? reader_.Frame().TransparentIndex() : std::nullopt;
+  }
   bool Resamples() const { return targetSize_.AppliesTo(reader_.ScreenSize()); }
   PixelLayout NextBand() const;
   uint32_t CountFrames();

@@ -25,6 +25,12 @@ struct GifFrame {
   // Where its sub-blocks start, from the signature. Absent in the empty frame that stands in for
   // the images of a file without any.
   std::optional<uint64_t> dataOffset;
+
+  // Transparency is the frame's own: the extension before it names it, or nothing does.
+  std::optional<uint8_t> TransparentIndex() const {
+    if (!hasOwnControl || !control.hasTransparency) return std::nullopt;
+    return control.transparentIndex;
+  }
 };
 
 // Walks the blocks of a GIF stream from one image to the next.

@@ -28,7 +28,8 @@ uint8_t TableFlags(const Palette& table) {
 }  // namespace
 
 GifWriter::~GifWriter() {
-  if (failure_ != eQUORErrorNone) return;
+  // Without a header the host's stream holds nothing of ours, and a broken file stays broken.
+  if (firstFrame_ || failure_ != eQUORErrorNone) return;
   CatchError([&] {
     stream_.WriteByte(kTrailer);
     stream_.Flush();
@@ -39,12 +40,19 @@ void GifWriter::WriteFrame(const PixelView& indices, const Palette& table,
                            const GraphicControl& control) {
   ThrowIfError(failure_);
   Require(FitsTable(indices, table), eQUORErrorInvalidArgument);
+  // Readers clip every frame to the screen, which the first one sets.
+  const QUORDimension size = indices.layout.size;
+  Require(firstFrame_ || (size.width <= screen_.width && size.height <= screen_.height),
+          eQUORErrorInvalidArgument);
   failure_ = CatchError([&] {
-    if (firstFrame_) WriteHeader(indices.layout.size, table);
+    if (firstFrame_) WriteHeader(size, table);
     WriteGraphicControl(control);
     WriteImage(indices, table);
+    // Only the trailer waits for the destructor, which cannot report a failing write.
+    stream_.Flush();
   });
   ThrowIfError(failure_);
+  if (firstFrame_) screen_ = size;
   firstFrame_ = false;
 }
 

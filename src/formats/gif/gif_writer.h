@@ -13,13 +13,14 @@ class GifWriter {
 
   explicit GifWriter(OutputStream& stream) : stream_(stream) {}
   GifWriter(const GifWriter&) = delete;
-  // Writes the trailer, and has nobody to tell if that fails.
+  // Writes the trailer after a header, and has nobody to tell if that fails.
   ~GifWriter();
 
   // It goes out with the first frame.
   void SetLoopCount(uint16_t count) { loopCount_ = count; }
-  // An index outside the table gives eQUORErrorInvalidArgument before anything is written. Any
-  // other failure leaves the file broken, and further frames repeat it.
+  // An index outside the table, or a frame larger than the first, gives eQUORErrorInvalidArgument
+  // before anything is written. Each frame reaches the host before this returns. Any other
+  // failure leaves the file broken, and further frames repeat it.
   void WriteFrame(const PixelView& indices, const Gif::Palette& table,
                   const Gif::GraphicControl& control);
 
@@ -34,6 +35,7 @@ class GifWriter {
   OutputStream& stream_;
   uint16_t loopCount_ = kPlayOnce;
   bool firstFrame_ = true;
+  QUORDimension screen_;
   QUORError failure_ = eQUORErrorNone;
 };
 

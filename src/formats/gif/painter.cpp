@@ -34,10 +34,8 @@ GifPainter::GifPainter(const GifFrame& frame, const GifPixelFormat& format)
       entry[kAlpha] = format.fillAlpha;
     }
   }
-  if (frame.control.hasTransparency) {
-    transparentIndex_ = frame.control.transparentIndex;
-    entries_[*transparentIndex_][kAlpha] = 0;
-  }
+  transparentIndex_ = frame.TransparentIndex();
+  if (transparentIndex_) entries_[*transparentIndex_][kAlpha] = 0;
   cleared_ = entries_[frame.backgroundIndex];
   cleared_[kAlpha] = 0;
   background_ =

@@ -19,6 +19,7 @@ IcnsContainer::IcnsContainer(InputStream& stream)
   const auto header = stream.ReadArray<kHeaderSize>(eQUORErrorInvalidHeader);
   Require(StartsWith(header, "icns"), eQUORErrorInvalidHeader);
   fileLength_ = LoadBE<uint32_t>(&header[4]);
+  if (stream.HasGetPosition()) start_ = stream.Tell() - kHeaderSize;
 }
 
 std::optional<IcnsElement> IcnsContainer::NextImage() {
@@ -66,10 +67,18 @@ Bytes IcnsContainer::Read(const IcnsElement& element, uint32_t start, uint32_t c
 }
 
 Bytes IcnsContainer::ReadAt(uint64_t offset, uint32_t count) {
-  // An allocation that fails inside a read leaves us unsure of where the stream stands.
-  Require(position_.has_value(), eQUORErrorEndOfData);
+  // A seek or an allocation that failed left us unsure of where the stream stands, and one that
+  // succeeds from the start finds out.
+  if (!position_) {
+    Require(start_.has_value(), eQUORErrorEndOfData);
+    Require(stream_.SeekTo(*start_), eQUORErrorReadFailed);
+    position_ = 0;
+  }
   const uint64_t from = *std::exchange(position_, std::nullopt);
-  if (offset != from) stream_.Seek(static_cast<int64_t>(offset - from), eQUORSeekFromCurrent);
+  if (offset != from) {
+    Require(stream_.Seek(static_cast<int64_t>(offset - from), eQUORSeekFromCurrent),
+            eQUORErrorReadFailed);
+  }
   Bytes bytes = stream_.ReadUpTo(count);
   position_ = offset + bytes.size();
   Require(bytes.size() == count, eQUORErrorEndOfData);

@@ -16,7 +16,8 @@ struct IcnsElement {
   uint32_t size = 0;    // Of its data.
 };
 
-// The elements of an icns file. It seeks only relative to where the stream stood at first.
+// The elements of an icns file. It seeks relative to where the stream stood at first, and after a
+// failure from the start of the file, where the stream can tell its position.
 class IcnsContainer {
  public:
   explicit IcnsContainer(InputStream& stream);
@@ -37,7 +38,8 @@ class IcnsContainer {
 
   InputStream& stream_;
   uint32_t fileLength_ = 0;
-  std::optional<uint64_t> position_;  // Of the stream.
+  std::optional<uint64_t> start_;     // The stream's position at the start of the file.
+  std::optional<uint64_t> position_;  // Of the stream, from the start of the file.
   uint64_t nextElement_;              // For NextImage.
   uint64_t nextUnsearched_;           // For FindMask, which thus looks at no element twice.
   Vector<IcnsElement> masks_;         // At most one of a type.

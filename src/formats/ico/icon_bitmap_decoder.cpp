@@ -150,8 +150,9 @@ PackingInfo IconBitmapDecoder::GetPackingInfo() {
 }
 
 PaletteInfo IconBitmapDecoder::GetPaletteInfo() {
-  Require(bitmap_.PaletteSize() != 0, eQUORErrorNoPalette);
-  return DescribePalette(bitmap_.palette.data(), bitmap_.PaletteSize());
+  // Deeper bitmaps may carry a table too, but none of their pixels is an index.
+  Require(bitmap_.IsIndexed() && bitmap_.PaletteSize() != 0, eQUORErrorNoPalette);
+  return DescribePalette(bitmap_.palette.data(), bitmap_.ReportedPaletteSize());
 }
 
 }  // namespace QUOR::Impl

@@ -1,6 +1,8 @@
 #include "formats/jxr/jxr_writer.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <tuple>
 
@@ -61,6 +63,40 @@ class StreamAdapter : public WMPStream {
 };
 
 void Check(ERR result) { Require(!Failed(result), eQUORErrorFailed); }
+
+// jxrlib codes interleaved alpha in a second context that hangs off the first, and when it is done
+// releases all that the second holds but the block of the second itself: 35 KB an image, and 2 KB
+// more for every 16 columns. Its address is taken while the first lives, from where this build of
+// jxrlib keeps it; the size of a context, with which each begins, shows the build. Another build
+// leaks as before.
+class AlphaContext {
+ public:
+  explicit AlphaContext(CTXSTRCODEC colors) {
+    const auto* first = static_cast<const uint8_t*>(colors);
+    if (first == nullptr || !IsContext(first)) return;
+    auto* second = static_cast<uint8_t*>(LoadNext(first));
+    if (second != nullptr && IsContext(second) && LoadNext(second) == first) block_ = second;
+  }
+  AlphaContext(const AlphaContext&) = delete;
+  ~AlphaContext() { std::free(block_); }
+
+ private:
+  static constexpr size_t kContextSize = 0x8C68;
+  static constexpr size_t kNextContextOffset = 0x8B58;
+
+  static bool IsContext(const uint8_t* context) {
+    size_t size = 0;
+    std::memcpy(&size, context, sizeof size);
+    return size == kContextSize;
+  }
+  static void* LoadNext(const uint8_t* context) {
+    void* next = nullptr;
+    std::memcpy(&next, context + kNextContextOffset, sizeof next);
+    return next;
+  }
+
+  void* block_ = nullptr;
+};
 
 template <class Object>
 void Release(Object* object) {
@@ -131,6 +167,15 @@ void ConfigureColors(CWMIStrCodecParam& codec, const PixelLayout& layout, JXRPix
           eQUORErrorFailed);
 }
 
+// In bands the contexts outlive the call that codes the pixels, and one band makes the same file.
+ERR WriteInOneBand(PKImageEncode& encoder, uint32_t height, U8* rows, U32 rowBytes) {
+  ERR result = encoder.WritePixelsBandedBegin(&encoder, nullptr);
+  if (!Failed(result)) result = encoder.WritePixelsBanded(&encoder, height, rows, rowBytes, 1);
+  if (Failed(result)) return result;
+  const AlphaContext alpha(encoder.WMP.ctxSC);
+  return encoder.WritePixelsBandedEnd(&encoder);
+}
+
 void ConfigureAlpha(PKImageEncode& encoder, const JXREncodeOptions& options) {
   const bool isPlanar = options.alphaFormat == eQUORJXRAlphaPlanar;
   CWMIStrCodecParam& colors = encoder.WMP.wmiSCP;
@@ -157,10 +202,13 @@ void WriteJXRFile(InputOutputStream& stream, const PixelView& image, JXRPixels p
   Check(encoder->SetSize(encoder.get(), static_cast<I32>(layout.size.width),
                          static_cast<I32>(layout.size.height)));
 
-  const ERR result =
-      encoder->WritePixels(encoder.get(), layout.size.height,
-                           const_cast<U8*>(image.pixels),  // Only read.
-                           CheckedCast<U32>(layout.rowBytes, eQUORErrorLimitExceeded));
+  U8* const rows = const_cast<U8*>(image.pixels);  // Only read.
+  const U32 rowBytes = CheckedCast<U32>(layout.rowBytes, eQUORErrorLimitExceeded);
+  const bool interleavesAlpha =
+      pixels == JXRPixels::kWithAlpha && options.alphaFormat != eQUORJXRAlphaPlanar;
+  const ERR result = interleavesAlpha
+                         ? WriteInOneBand(*encoder, layout.size.height, rows, rowBytes)
+                         : encoder->WritePixels(encoder.get(), layout.size.height, rows, rowBytes);
   adapter.Rethrow();
   Check(result);
 }

@@ -106,7 +106,9 @@ bool PngDecoder::SetNativeMaxTileBufferSize(uint64_t bytes) {
 }
 
 TileInfoPair PngDecoder::GetTileInfo() {
-  return {.size = {Header().layout.size.width, rowsPerBand_}, .origin = {0, nextRow_}};
+  const QUORDimension size = Header().layout.size;
+  // Without a budget that holds, a band is the whole image.
+  return {.size = {size.width, std::min(rowsPerBand_, size.height)}, .origin = {0, nextRow_}};
 }
 
 bool PngDecoder::DecodeNextTile() {

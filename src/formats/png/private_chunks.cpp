@@ -18,10 +18,18 @@ ByteView ListedNames(const DecodeOptions& options) {
   return {static_cast<const uint8_t*>(options.privateChunkNames), count * kListedNameSize};
 }
 
+// Critical names are for what every reader must know, public ones for what the PNG standard
+// defines, and a set reserved bit makes a chunk unknown to all: a private chunk is lowercase in its
+// first two letters and uppercase in the third.
+bool IsPrivateChunkName(const char* name) {
+  const auto isLower = [](char c) { return c >= 'a' && c <= 'z'; };
+  return IsChunkName(name) && isLower(name[0]) && isLower(name[1]) && !isLower(name[2]);
+}
+
 }  // namespace
 
 PackedChunk PackPrivateChunk(const PrivateChunk& chunk) {
-  Require(IsChunkName(chunk.name), eQUORErrorInvalidArgument);
+  Require(IsPrivateChunkName(chunk.name), eQUORErrorInvalidArgument);
   ByteReader in(chunk.data, eQUORErrorInvalidArgument);
   const ByteView prefix = in.Take(chunk.prefixSize);
   Bytes body;

@@ -158,16 +158,18 @@ TEST(BmpDecoder, FindsPaletteAndResolutionBehindEveryHeader) {
   }
 }
 
-TEST(BmpDecoder, KeepsATableLongerThanAnyIndex) {
+// A host's table has room for the 256 entries that an index can name, and is told of no more.
+TEST(BmpDecoder, ReadsPastATableLongerThanAnyIndexAndReportsWhatIndicesName) {
   Dib dib = NoiseDib(kSize, 8);
   const Image expected = Decode(BuildBmp(dib), kWithColors);
+  const ByteVector named = dib.palette;
   dib.colorsUsed = 300;
   dib.palette.resize(3 * dib.colorsUsed, 7);
   const ByteVector file = BuildBmp(dib);
   const Decoding bmp(file, kWithColors);
   const PaletteInfo palette = bmp.Palette();
   const auto* entries = static_cast<const uint8_t*>(palette.entries);
-  EXPECT_EQ(ByteVector(entries, entries + 3 * palette.entryCount), dib.palette);
+  EXPECT_EQ(ByteVector(entries, entries + 3 * palette.entryCount), named);
   EXPECT_EQ(bmp.Fill().bytes, expected.bytes);
 }
 

@@ -1,4 +1,5 @@
 #include "gif_fixtures.h"
+#include "support/files.h"
 #include "support/test_allocator.h"
 
 namespace QUOR::Test {
@@ -142,6 +143,49 @@ TEST(GifAnimation, RandomAccessRecoversFromAFailingHost) {
       if (failed) read();
     }
   }
+}
+
+// A control extension speaks for the next image alone. Pillow judges which index of each frame is
+// transparent, and whether a frame alone has holes.
+TEST(GifAnimation, TransparencyIsEachFramesOwn) {
+  const ByteVector file =
+      WriteWithGiflib({{2, 1},
+                       MakeGifPalette(4),
+                       {{Digits("01"), {}, GifControl{.transparentIndex = 1}},
+                        {Digits("01")},
+                        {Digits("01"), {}, GifControl{}},
+                        {Digits("01"), {}, GifControl{.transparentIndex = 0}}}});
+  const TemporaryFolder folder;
+  WriteFile(folder / "a.gif", file);
+  const ToolResult pillow = RunPillow(folder,
+                                      "from PIL import Image\n"
+                                      "image = Image.open('a.gif')\n"
+                                      "for frame in range(image.n_frames):\n"
+                                      "  image.seek(frame)\n"
+                                      "  print(image._frame_transparency, end=' ')\n"
+                                      "  if frame < 3: print(*image.convert('RGBA').getdata(3))\n");
+  ASSERT_TRUE(pillow.succeeded) << pillow.output;
+
+  const Decoding indexed(file), colored(file, AskForColors);
+  std::string ours;
+  for (int frame = 0; frame < 4; ++frame) {
+    if (frame > 0) {
+      ASSERT_TRUE(indexed.NextImage() && colored.NextImage());
+    }
+    const uint32_t index = indexed.Ask(QUORDecoderGetPaletteFullyTransparentValue);
+    const bool transparent = index != eQUORNoIndex;
+    for (const Decoding* gif : {&indexed, &colored}) {
+      EXPECT_EQ(gif->Ask(QUORDecoderGetPaletteTransparencyType),
+                transparent ? eQUORTransparencySingleIndex : eQUORTransparencyNone);
+    }
+    ours += transparent ? std::to_string(index) + " " : "None ";
+    indexed.Fill();
+    const Image colors = colored.Fill();
+    if (frame < 3) {
+      ours += std::to_string(colors.At(0, 0, 3)) + " " + std::to_string(colors.At(1, 0, 3)) + "\n";
+    }
+  }
+  EXPECT_EQ(ours, pillow.output);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "gif_fixtures.h"
 #include "support/encoding.h"
+#include "support/files.h"
 
 namespace QUOR::Test {
 namespace {
@@ -181,6 +182,62 @@ TEST(GifEncoder, AddsNoFrameToABrokenFile) {
   Check(gif.SetPalette(MakeGifPalette(256)));
   EXPECT_EQ(gif.Add(NoiseImage({100, 100}, 1)), MemoryStream::kFailure);
   EXPECT_EQ(gif.Add(Digits("1")), MemoryStream::kFailure);
+}
+
+TEST(GifEncoder, LeavesNothingInTheStreamWithoutAFrame) {
+  EXPECT_THAT(GifEncoding().Close(), testing::IsEmpty());
+  GifEncoding refused;
+  Check(refused.SetPalette(MakeGifPalette(4)));
+  EXPECT_EQ(refused.Add(Digits("4")), eQUORErrorInvalidArgument);
+  EXPECT_THAT(refused.Close(), testing::IsEmpty());
+}
+
+// Only the trailer waits for the destructor, which cannot report; a cache hides no failure.
+TEST(GifEncoder, HandsEachFrameToTheHostAndHearsOfItsFailure) {
+  for (const bool runsShort : {false, true}) {
+    MemoryStream file;
+    file.outputCacheSize = 1 << 20;
+    GifEncoding gif(&file);
+    Check(gif.SetPalette(MakeGifPalette(4)));
+    Check(gif.Add(Digits("12 21")));
+    const ByteVector frame = file.written;
+    ByteVector whole = frame;
+    whole.push_back(0x3B);
+    EXPECT_EQ(ReadWithGiflib(whole).frames.at(0).indices.bytes, Digits("12 21").bytes);
+
+    if (runsShort) {
+      file.capacity = frame.size();
+    } else {
+      file.writes.failAt = file.writes.count;
+    }
+    Check(QUOREncoderEncodeNextImage(gif));
+    Check(gif.SetPalette(MakeGifPalette(4)));
+    EXPECT_EQ(gif.Add(Digits("21 12")), runsShort ? eQUORErrorWriteFailed : MemoryStream::kFailure);
+    EXPECT_EQ(gif.Close(), frame);
+  }
+}
+
+// Every reader clips a frame to the screen, which the first frame sets. Pillow reads what
+// is left.
+TEST(GifEncoder, RefusesAFrameLargerThanTheFirst) {
+  GifEncoding gif;
+  Check(gif.SetPalette(MakeGifPalette(4)));
+  Check(gif.Add(Digits("123 321")));
+  for (const char* larger : {"1231 3211", "123 321 111"}) {
+    Check(QUOREncoderEncodeNextImage(gif));
+    Check(gif.SetPalette(MakeGifPalette(8)));
+    EXPECT_EQ(gif.Add(Digits(larger)), eQUORErrorInvalidArgument) << larger;
+  }
+  Check(gif.Add(Digits("32 23")));
+
+  const TemporaryFolder folder;
+  WriteFile(folder / "a.gif", gif.Close());
+  const ToolResult pillow = RunPillow(folder,
+                                      "from PIL import Image\n"
+                                      "image = Image.open('a.gif')\n"
+                                      "print(*image.size, image.n_frames)\n");
+  ASSERT_TRUE(pillow.succeeded) << pillow.output;
+  EXPECT_EQ(pillow.output, "3 2 2\n");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "support/files.h"
 #include "support/icns_files.h"
 #include "support/libpng_judge.h"
+#include "support/test_allocator.h"
 
 namespace QUOR::Test {
 namespace {
@@ -117,6 +118,37 @@ TEST(IcnsDecoder, DamagedFilesGiveTheirCodes) {
   for (size_t size = 4; size < file.size(); ++size) {
     ASSERT_EQ(CodeOfDecodingAll({file.data(), size}),
               size < 8 ? eQUORErrorInvalidHeader : eQUORErrorEndOfData);
+  }
+}
+
+// A failing allocation, read or seek costs the call that meets it, and no later one.
+TEST(IcnsDecoder, RecoversFromEveryFailureOfTheHost) {
+  const ByteVector file = NoiseFile({"icm4", "is32", "icm#", "s8mk", "ICN#"});
+  const auto readAll = [&](MemoryStream& stream, const std::function<void()>& arm) {
+    const Decoding icns(stream, kWithColors);
+    arm();
+    const auto twice = [](const auto& call) {
+      if (CodeOf(call) != eQUORErrorNone) call();
+    };
+    std::vector<ByteVector> images;
+    for (bool more = true; more;) {
+      twice([&] { images.push_back(icns.Fill().bytes); });
+      twice([&] { more = icns.NextImage(); });
+    }
+    return images;
+  };
+  MemoryStream sound(file);
+  const std::vector<ByteVector> right = readAll(sound, [] {});
+  ASSERT_EQ(right.size(), 4u);
+  for (size_t n = 0;; ++n) {
+    SCOPED_TRACE(n);
+    MemoryStream reads(file), seeks(file);
+    EXPECT_EQ(readAll(reads, [&] { reads.reads.failAt = reads.reads.count + n; }), right);
+    EXPECT_EQ(readAll(seeks, [&] { seeks.seeks.failAt = seeks.seeks.count + n; }), right);
+    std::optional<AllocationWatch> watch;
+    MemoryStream memory(file);
+    EXPECT_EQ(readAll(memory, [&] { watch.emplace(n); }), right);
+    if (!watch->HasFailed() && !reads.reads.HasFailed() && !seeks.seeks.HasFailed()) break;
   }
 }
 

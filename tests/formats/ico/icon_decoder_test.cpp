@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <map>
 
@@ -120,6 +120,41 @@ TEST(IconDecoder, DescribesNativeRowsAsTheyAreStored) {
               indexed ? eQUORColorSpaceIndexed : eQUORColorSpaceRGB);
     EXPECT_EQ(CodeOf([&] { icon.Palette(); }), indexed ? eQUORErrorNone : eQUORErrorNoPalette);
   }
+}
+
+// A table before the colours of a deeper bitmap names no pixel, and one of 300 entries names more
+// than any index can, or a host's table has room for. Pillow, too, reads colours and no palette
+// from the first.
+TEST(IconDecoder, ReportsAPaletteOfIndicesAloneAndOfAtMost256Entries) {
+  Dib deep = NoiseDib(kSize, 24);
+  deep.colorsUsed = 2;
+  deep.palette = {1, 2, 3, 4, 5, 6};
+  constexpr QUORDimension kSmall = {6, 3};
+  Dib wide = NoiseDib(kSmall, 8);
+  const ByteVector named = wide.palette;
+  wide.colorsUsed = 300;
+  wide.palette.resize(3 * wide.colorsUsed, 7);
+  const ByteVector deepEntry = BuildIconBitmap(deep, NoiseIconMask(kSize));
+  const ByteVector file = BuildIcon({deepEntry, BuildIconBitmap(wide, NoiseIconMask(kSmall))});
+
+  const Decoding icon(file);
+  EXPECT_EQ(icon.Ask(QUORDecoderGetColorSpace), eQUORColorSpaceRGB);
+  EXPECT_EQ(CodeOf([&] { icon.Palette(); }), eQUORErrorNoPalette);
+  ASSERT_TRUE(icon.NextImage());
+  const PaletteInfo palette = icon.Palette();
+  const auto* entries = static_cast<const uint8_t*>(palette.entries);
+  EXPECT_EQ(ByteVector(entries, entries + 3 * palette.entryCount), named);
+
+  const TemporaryFolder folder;
+  // Pillow refuses a table of 300 entries.
+  WriteFile(folder / "a.ico", BuildIcon({deepEntry}));
+  const ToolResult pillow = RunPillow(folder,
+                                      "from PIL import Image\n"
+                                      "icon = Image.open('a.ico')\n"
+                                      "icon.load()\n"
+                                      "print(icon.mode, icon.palette)\n");
+  ASSERT_TRUE(pillow.succeeded) << pillow.output;
+  EXPECT_THAT(pillow.output, testing::EndsWith("RGBA None\n"));
 }
 
 TEST(IconDecoder, BelievesALongerHeaderOnlyIfTheEntryHasRoomForIt) {

@@ -1,4 +1,10 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's runtime answers this, and takes over malloc's own count.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include "formats/jxr/jxr_quantizers.h"
 #include "support/encoding.h"
@@ -100,6 +106,27 @@ TEST_F(JXREncoder, SubsampledColorsWithInterleavedAlphaCanBeRead) {
       Check(QUORJXREncodeOptionsSetChromaSubSampling(options, subsampling));
       EXPECT_GT(Psnr(ReadJXR(Encode(image)).image, image), 38);
     }
+  }
+}
+
+// jxrlib allocates past the host's allocator, so what the process holds is counted.
+int64_t HeapBytesInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
+#else
+  return static_cast<int64_t>(mallinfo2().uordblks);
+#endif
+}
+
+// jxrlib would keep 42 KB of each of these images, which the adapter releases.
+TEST_F(JXREncoder, AHostThatEncodesAlphaInALoopDoesNotGrow) {
+  const Image image = NoiseImage({37, 21}, 4);
+  for (const uint32_t format : {eQUORJXRAlphaInterleaved, eQUORJXRAlphaPlanar}) {
+    Check(QUORJXREncodeOptionsSetAlphaChannelFormat(options, format));
+    Encode(image);
+    const int64_t before = HeapBytesInUse();
+    for (int i = 0; i < 20; ++i) Encode(image);
+    EXPECT_LT(HeapBytesInUse() - before, 20'000) << format;
   }
 }
 

@@ -188,7 +188,15 @@ TEST(PngDecoder, KeepsToTheRulesOfBands) {
   const Image image = NoiseImage({10, 9}, 3);
   const ByteVector interlaced = WriteWithLibpng(image, true);
   const Decoding decoding(interlaced);
+  // Until a budget holds, a band is the whole image.
+  const auto band = [&] {
+    QUORDimension size;
+    const auto origin = decoding.Ask<QUORPoint>(QUORDecoderGetTileInfo, &size);
+    return std::pair(origin, size);
+  };
+  EXPECT_EQ(band(), std::pair(QUORPoint(0, 0), QUORDimension(10, 9)));
   EXPECT_EQ(QUORDecoderSetMaxTileBufferSize(decoding, 8 * 30), eQUORErrorEndOfData);
+  EXPECT_EQ(band(), std::pair(QUORPoint(0, 0), QUORDimension(10, 9)));
   EXPECT_EQ(QUORDecoderSetMaxTileBufferSizeBigFilesSupported(decoding, uint64_t{1} << 40),
             eQUORErrorNotSupported);
   EXPECT_EQ(decoding.Fill().bytes, image.bytes);

@@ -1,6 +1,7 @@
 #include <zlib.h>
 
 #include "png_helpers.h"
+#include "support/files.h"
 #include "support/test_allocator.h"
 
 namespace QUOR::Test {
@@ -57,6 +58,31 @@ ByteVector BodyThroughBuffer(const Decoding& decoding, uint32_t index, uint32_t 
 
 ByteVector FileWith(const std::vector<PngChunk>& chunks) {
   return WithChunks(WriteWithLibpng(kImage), "IDAT", chunks);
+}
+
+// pngcheck refuses a file with a chunk that is critical, public (as all that the PNG standard
+// defines are) or has its reserved bit set, and so the encoder refuses their names.
+TEST(PngPrivateChunks, TakeOnlyNamesLeftToPrivateUse) {
+  const TemporaryFolder folder;
+  const ByteVector data = BytesOf("v1hello!");
+  const auto check = [&](const ByteVector& file) {
+    WriteFile(folder / "a.png", file);
+    const ToolResult pngcheck = RunTool("pngcheck -q '" + (folder / "a.png").string() + "'");
+    EXPECT_TRUE(pngcheck.succeeded) << pngcheck.output;
+  };
+  for (const char* name : {"prIv", "prIV", "abCd", "zzZz"}) {
+    PngEncoding encoding;
+    EXPECT_EQ(AddChunk(encoding, name, 2, 6, data), eQUORErrorNone) << name;
+    const ByteVector file = encoding.Encode(kImage);
+    EXPECT_EQ(SplitPng(file)[1].name, name);
+    check(file);
+  }
+  PngEncoding refusing;
+  for (const char* name : {"IDAT", "IHDR", "IEND", "PLTE", "PRIV", "tEXt", "iCCP", "gAMA", "oFFs",
+                           "gIFx", "pRIv", "prav", "pr1v", "pr"}) {
+    EXPECT_EQ(AddChunk(refusing, name, 2, 6, data), eQUORErrorInvalidArgument) << name;
+  }
+  check(refusing.Encode(kImage));
 }
 
 TEST(PngPrivateChunks, MakeTheRoundTripThroughBothFunctions) {

@@ -11,12 +11,18 @@ namespace {
 enum Service { kAllocation, kRead, kWrite, kSeek };
 constexpr const char* kServiceNames[] = {"allocation", "read", "write", "seek"};
 
+// Streams without a cache write every byte through, and an output stream's cache of this size
+// holds some of them back. An input stream has a cache of its own.
+constexpr uint64_t kUncached = 0;
+constexpr uint64_t kCached = 1000;
+
 // Lets one call of one service fail.
 class FailingHost {
  public:
-  FailingHost(ByteSpan contents, bool cached, Service service, size_t call)
+  FailingHost(ByteSpan contents, uint64_t cacheSize, Service service, size_t call)
       : file(contents), memory_(service == kAllocation ? call : AllocationWatch::kNever) {
-    file.cached = cached;
+    file.cached = cacheSize != kUncached;
+    file.outputCacheSize = cacheSize;
     if (service == kRead) file.reads.failAt = call;
     if (service == kWrite) file.writes.failAt = call;
     if (service == kSeek) file.seeks.failAt = call;
@@ -36,14 +42,14 @@ class FailingHost {
 // Calls run(host) with each call failing in turn, until it has nothing left to fail or answers with
 // a complaint.
 template <class Run>
-void FailEveryCall(ByteSpan contents, bool cached, std::initializer_list<Service> services,
+void FailEveryCall(ByteSpan contents, uint64_t cacheSize, std::initializer_list<Service> services,
                    Run run) {
   for (const Service service : services) {
     for (size_t call = 0;; ++call) {
-      FailingHost host(contents, cached, service, call);
+      FailingHost host(contents, cacheSize, service, call);
       const std::string complaint = run(host);
-      EXPECT_EQ(complaint, "") << kServiceNames[service] << " " << call << " failed, "
-                               << (cached ? "cached" : "uncached");
+      EXPECT_EQ(complaint, "") << kServiceNames[service] << " " << call
+                               << " failed, with a cache of " << cacheSize << " bytes";
       if (!host.HasFailed() || !complaint.empty()) break;
     }
   }
@@ -65,8 +71,8 @@ TEST_P(FailingHostOfDecoder, GetsACodeOrTheRightAnswers) {
     const auto read = [&](FailingHost& host) {
       return FindWrongAnswer(Read(host.file, way), right);
     };
-    FailEveryCall(sample.file, true, {kAllocation, kRead, kSeek}, read);
-    if (sample.IsSmall()) FailEveryCall(sample.file, false, {kRead, kSeek}, read);
+    FailEveryCall(sample.file, kCached, {kAllocation, kRead, kSeek}, read);
+    if (sample.IsSmall()) FailEveryCall(sample.file, kUncached, {kRead, kSeek}, read);
   }
   EXPECT_TRUE(anyWayWorks);
 }
@@ -76,7 +82,7 @@ TEST_P(FailingHostOfDecoder, IsToldOfMissingMemoryEvenIfItToleratesErrors) {
   if (kSanitized && !GetParam().IsSmall()) return;
   const Way way = Tolerant(WaysToRead(GetParam().format).front());
   const Reading right = Read(GetParam().file, way);
-  FailEveryCall(GetParam().file, true, {kAllocation},
+  FailEveryCall(GetParam().file, kCached, {kAllocation},
                 [&](FailingHost& host) { return FindWrongAnswer(Read(host.file, way), right); });
 }
 
@@ -94,8 +100,12 @@ std::string EncodeStubbornly(const Recipe& recipe, FailingHost& host, const Byte
   failedInDestructor &= host.HasFailed();
 
   if (creation != eQUORErrorNone || refused) return host.HasFailed() ? "" : "a needless code";
-  // Its destructor completes the file, and cannot report.
-  if (recipe.format == eQUORFormatGIF && failedInDestructor) return "";
+  // Its destructor adds the trailer, and cannot report.
+  if (recipe.format == eQUORFormatGIF && failedInDestructor) {
+    const ByteVector withoutTrailer(right.begin(), right.end() - 1);
+    return host.file.written == withoutTrailer ? ""
+                                               : "more than the trailer lost in the destructor";
+  }
   if (host.file.writes.HasFailed()) return "success in spite of a failed write";
   return host.file.written == right ? "" : "success with a wrong file";
 }
@@ -106,10 +116,14 @@ QUOR_TEST_EACH(FailingHostOfEncoder, Recipes());
 TEST_P(FailingHostOfEncoder, GetsACodeOrTheRightFile) {
   const ByteVector right = GetParam().Encode();
   const auto encode = [&](FailingHost& host) { return EncodeStubbornly(GetParam(), host, right); };
-  FailEveryCall({}, true, {kAllocation, kRead, kWrite, kSeek}, encode);
-  // Without a cache some encoders write byte by byte.
-  if (right.size() <= (kSanitized ? 1024 : 8192))
-    FailEveryCall({}, false, {kRead, kWrite, kSeek}, encode);
+  FailEveryCall({}, kCached, {kAllocation, kRead, kWrite, kSeek}, encode);
+  // A cache that holds the whole file leaves every write to the encoder's last flush.
+  FailEveryCall({}, right.size() + 1, {kRead, kWrite, kSeek}, encode);
+  // Without a cache some encoders write byte by byte, and a small one cuts their writes anywhere.
+  if (right.size() <= (kSanitized ? 1024 : 8192)) {
+    for (const uint64_t cacheSize : {kUncached, uint64_t{61}})
+      FailEveryCall({}, cacheSize, {kRead, kWrite, kSeek}, encode);
+  }
 }
 
 }  // namespace
