@@ -79,16 +79,34 @@ bool Decoder::SetMaxTileBufferSize(uint64_t bytes) {
   return options_.orientation == eQUOROrientationNone && SetNativeMaxTileBufferSize(bytes);
 }
 
-PaletteInfo DescribePalette(const void* entries, uint32_t entryCount, uint32_t componentsPerEntry) {
-  static constexpr uint32_t kDepths[] = {8, 8, 8, 8};
-  PaletteInfo info;
-  info.entryCount = entryCount;
-  info.componentsPerEntry = componentsPerEntry;
-  info.reserved = 0;
-  info.componentDepths = kDepths;
-  info.bitsPerComponent = 8;
-  info.entries = entries;
-  return info;
+ComponentInfo Decoder::GetComponentInfo(uint32_t index) {
+  const PixelDescription& description = GetDescription();
+  const uint32_t count = std::max(description.componentCount, description.describedComponents);
+  return description.components[CheckedIndex(index, count)];
+}
+
+uint32_t Decoder::GetColorInfo(uint32_t index) {
+  const PixelDescription& description = GetDescription();
+  if (description.channelIsIndex) return index;
+  return description.channels[CheckedIndex(index, description.componentCount)];
+}
+
+PaletteInfo Decoder::GetPaletteInfo() {
+  const std::optional<PaletteInfo>& palette = GetDescription().palette;
+  Require(palette.has_value(), eQUORErrorNoPalette);
+  return *palette;
+}
+
+uint32_t Decoder::GetPaletteColorInfo(uint32_t index) {
+  const PixelDescription& description = GetDescription();
+  if (description.paletteChannels == 0) return description.unlistedPaletteChannel;
+  return CheckedIndex(index, description.paletteChannels);
+}
+
+uint32_t Decoder::GetPaletteFullyTransparentValue() {
+  const std::optional<uint32_t> index = GetDescription().fullyTransparentIndex;
+  Require(index.has_value(), eQUORErrorFailed);
+  return *index;
 }
 
 }  // namespace QUOR::Impl

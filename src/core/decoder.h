@@ -5,8 +5,8 @@
 #include "base/buffer.h"
 #include "core/decode_options.h"
 #include "core/input_stream.h"
+#include "core/pixel_description.h"
 #include "core/pixel_parts.h"
-#include "imaging/pixel_layout.h"
 
 namespace QUOR::Impl {
 
@@ -20,13 +20,6 @@ struct Resolution {
   bool present = true;
 };
 
-struct PackingInfo {
-  QUORPackingType packing;
-  uint32_t partCount;
-};
-
-constexpr PackingInfo kOneInterleavedPart = {eQUORPackingInterleaved, 1};
-
 // The tile budget that means "no limit".
 constexpr uint64_t kUnlimitedBudget = UINT64_MAX;
 
@@ -34,7 +27,8 @@ constexpr uint64_t kUnlimitedBudget = UINT64_MAX;
 constexpr QUORDimension kNominalTileSize = {100, 100};
 
 // A format's decoder describes and delivers its image as it is stored ("native"); this base holds
-// it to the maximum dimensions and turns it. The other defaults say "nothing of the kind here".
+// it to the maximum dimensions and turns it, and answers the description queries from the format's
+// `PixelDescription`. The other defaults say "nothing of the kind here".
 class Decoder : public QUORBase {
  public:
   Decoder(const Decoder&) = delete;
@@ -57,14 +51,18 @@ class Decoder : public QUORBase {
     FillImagePixelPartBuffers(buffers);
   }
 
-  virtual uint32_t GetComponentCount() = 0;
-  virtual uint32_t GetCommonColorBitDepth() = 0;
-  virtual uint8_t GetSourceBitDepth() = 0;
-  virtual ComponentInfo GetComponentInfo(uint32_t /*index*/) { return {8, eQUORComponentColor}; }
-  virtual uint32_t GetColorInfo(uint32_t /*index*/) { return 0; }
-  virtual QUORColorSpace GetColorSpace() { return eQUORColorSpaceRGB; }
-  virtual QUORTransparencyType GetTransparencyType() { return eQUORTransparencyNone; }
-  virtual PackingInfo GetPackingInfo() { return {eQUORPackingUnknown, 0}; }
+  // What the description queries answer from. A format whose description can change under it
+  // between images, or that refuses to answer in some state, says so here.
+  virtual const PixelDescription& GetDescription() { return description_; }
+  uint32_t GetComponentCount() { return GetDescription().componentCount; }
+  uint32_t GetCommonColorBitDepth() { return GetDescription().commonBitDepth; }
+  uint8_t GetSourceBitDepth() { return GetDescription().sourceBitDepth; }
+  ComponentInfo GetComponentInfo(uint32_t index);
+  uint32_t GetColorInfo(uint32_t index);
+  QUORColorSpace GetColorSpace() { return GetDescription().colorSpace; }
+  QUORTransparencyType GetTransparencyType() { return GetDescription().transparency; }
+  PackingInfo GetPackingInfo() { return GetDescription().packing; }
+
   virtual Resolution GetImageResolution() { ThrowQUORError(eQUORErrorNotImplemented); }
   virtual bool GetDirectDecode(QUORFormatType /*format*/) { return false; }
 
@@ -75,11 +73,11 @@ class Decoder : public QUORBase {
   virtual uint32_t GetRemainingTileCount() { return 1; }
   virtual bool DecodeNextImage() { return false; }
 
-  virtual bool HasPalettedComponent() { return false; }
-  virtual PaletteInfo GetPaletteInfo() { return {}; }
-  virtual uint32_t GetPaletteColorInfo(uint32_t /*index*/) { return 0; }
-  virtual QUORTransparencyType GetPaletteTransparencyType() { return eQUORTransparencyNone; }
-  virtual uint32_t GetPaletteFullyTransparentValue() { return eQUORNoIndex; }
+  bool HasPalettedComponent() { return GetDescription().hasPalette; }
+  PaletteInfo GetPaletteInfo();
+  uint32_t GetPaletteColorInfo(uint32_t index);
+  QUORTransparencyType GetPaletteTransparencyType() { return GetDescription().paletteTransparency; }
+  uint32_t GetPaletteFullyTransparentValue();
 
   virtual ByteView GetICCProfile() { return {}; }
   virtual ByteView GetXMPData() { return {}; }
@@ -115,6 +113,7 @@ class Decoder : public QUORBase {
   DecodeOptions& options_;
   const TargetSize targetSize_;  // As it was at creation.
   QUORFormatType format_;
+  PixelDescription description_;
 
  private:
   void CheckDeliverable();
@@ -129,12 +128,5 @@ inline uint32_t CheckedIndex(uint32_t index, uint32_t count) {
   Require(index < count, eQUORErrorInvalidArgument);
   return index;
 }
-
-// The components of a palette entry in most formats: red, green and blue.
-constexpr uint32_t kRgbEntryComponents = 3;
-
-// Describes a palette of 8-bit red, green, blue and perhaps alpha.
-PaletteInfo DescribePalette(const void* entries, uint32_t entryCount,
-                            uint32_t componentsPerEntry = kRgbEntryComponents);
 
 }  // namespace QUOR::Impl

@@ -13,19 +13,6 @@ class RgbDecoder : public Decoder {
     return targetSize_.Delivered(layout_);
   }
 
-  uint32_t GetComponentCount() override { return layout_.componentCount; }
-  uint32_t GetCommonColorBitDepth() override { return kBitDepth; }
-  uint8_t GetSourceBitDepth() override { return kBitDepth; }
-  ComponentInfo GetComponentInfo(uint32_t index) override {
-    const bool isColor = CheckedIndex(index, layout_.componentCount) < kColorCount;
-    return {kBitDepth, isColor ? eQUORComponentColor : eQUORComponentAlpha};
-  }
-  uint32_t GetColorInfo(uint32_t index) override { return index; }
-  QUORTransparencyType GetTransparencyType() override {
-    return HasAlpha() ? eQUORTransparencyAlpha : eQUORTransparencyNone;
-  }
-  PackingInfo GetPackingInfo() override { return kOneInterleavedPart; }
-
  protected:
   static constexpr uint32_t kBitDepth = 8;
   static constexpr uint32_t kColorCount = 3;
@@ -39,6 +26,10 @@ class RgbDecoder : public Decoder {
   void Describe(QUORDimension size, bool hasAlpha) {
     Require(!IsEmpty(size), eQUORErrorInvalidDimensions);
     layout_ = PixelLayout::Packed(size, kColorCount + hasAlpha);
+    description_ = PixelDescription::Colors(
+        kColorCount, kBitDepth, hasAlpha ? std::optional(eQUORComponentAlpha) : std::nullopt);
+    description_.channelIsIndex = true;
+    description_.transparency = hasAlpha ? eQUORTransparencyAlpha : eQUORTransparencyNone;
   }
 
   // Of the whole image, before any resampling.

@@ -14,9 +14,6 @@ class ToyDecoder final : public Decoder {
   ToyDecoder(InputStream& stream, DecodeOptions& options);
 
   QUORDimension GetNativeImageSize() override { return layout_.size; }
-  uint32_t GetComponentCount() override { return layout_.componentCount; }
-  uint32_t GetCommonColorBitDepth() override { return layout_.bitDepth; }
-  uint8_t GetSourceBitDepth() override { return static_cast<uint8_t>(layout_.bitDepth); }
   bool SetNativeMaxTileBufferSize(uint64_t bytes) override { return bytes == kUnlimitedBudget; }
 
   PixelLayout GetNativePixelPartInfo(uint32_t part) override {
@@ -47,6 +44,8 @@ inline ToyDecoder::ToyDecoder(InputStream& stream, DecodeOptions& options)
   const uint32_t components = in.U8();
   layout_ = PixelLayout::Packed(size, components, in.U8());
   ++layout_.rowBytes;
+  description_ = PixelDescription::Colors(components, layout_.bitDepth);
+  description_.sourceBitDepth = static_cast<uint8_t>(layout_.bitDepth);
 }
 
 struct ToyEncodeOptions {};

@@ -41,11 +41,6 @@ class AVIFDecoder final : public RgbDecoder {
 
   void FillImagePixelPartBuffers(TargetBuffers buffers) override;
 
-  uint8_t GetSourceBitDepth() override { return static_cast<uint8_t>(Image().depth); }
-  ComponentInfo GetComponentInfo(uint32_t index) override {
-    if (index == kColorCount && !HasAlpha()) return {kBitDepth, eQUORComponentFiller};
-    return RgbDecoder::GetComponentInfo(index);
-  }
   // libavif hands these over with the container, before any pixel is decoded.
   ByteView GetICCProfile() override { return {Image().icc.data, Image().icc.size}; }
   ByteView GetXMPData() override { return {Image().xmp.data, Image().xmp.size}; }
@@ -68,6 +63,12 @@ AVIFDecoder::AVIFDecoder(InputStream& stream, DecodeOptions& options)
   avifDecoderSetIO(decoder_.get(), &reader_);
   Require(avifDecoderParse(decoder_.get()) == AVIF_RESULT_OK, eQUORErrorReadFailed);
   Describe(ImageSize(), decoder_->alphaPresent);
+  // Without alpha the fourth component is still described, as filler that the pixels do not have.
+  if (!HasAlpha()) {
+    description_.components[kColorCount] = {kBitDepth, eQUORComponentFiller};
+    description_.describedComponents = kColorCount + 1;
+  }
+  description_.sourceBitDepth = static_cast<uint8_t>(Image().depth);
 
   // libavif stretches a picture to the size that its container claims, which takes seconds and
   // gigabytes. So a file that is very small for its size has to wait for the fill.
@@ -80,6 +81,7 @@ AVIFDecoder::AVIFDecoder(InputStream& stream, DecodeOptions& options)
 
 void AVIFDecoder::DecodeOnce() {
   if (!decodeResult_) decodeResult_ = avifDecoderNextImage(decoder_.get());
+  description_.sourceBitDepth = static_cast<uint8_t>(Image().depth);
   // The size that the container gave is the one that was held against the maximum.
   Require(decodeResult_ == AVIF_RESULT_OK && ImageSize() == Layout().size, eQUORErrorReadFailed);
 }

@@ -57,6 +57,34 @@ BmpOutput ChooseOutput(const BmpHeader& header, const DecodeOptions& options, bo
   return output;
 }
 
+PixelDescription Describe(const BmpHeader& header, const BmpOutput& output) {
+  const PixelLayout& layout = output.layout;
+  PixelDescription description;
+  if (output.IsIndexed()) {
+    description.SetComponent(0, {layout.bitDepth, eQUORComponentIndex});
+    description.colorSpace = eQUORColorSpaceIndexed;
+  } else {
+    // A fourth component is alpha only if it was added.
+    const QUORComponentType fourth = output.addedAlpha ? eQUORComponentAlpha : eQUORComponentFiller;
+    description.componentCount = layout.componentCount;
+    description.SetChannelsOf(layout.order);
+    for (uint32_t c = 0; c < layout.componentCount; ++c) {
+      description.components[c] = {8, description.channels[c] < 3 ? eQUORComponentColor : fourth};
+    }
+    if (output.addedAlpha) description.transparency = eQUORTransparencyAlpha;
+  }
+  description.commonBitDepth = layout.bitDepth;
+  description.sourceBitDepth = static_cast<uint8_t>(header.format.bitsPerPixel);
+  description.hasPalette = header.format.IsIndexed();
+  description.palette = std::nullopt;
+  if (description.hasPalette) {
+    description.palette =
+        DescribePalette(header.format.palette.data(), header.format.ReportedPaletteSize());
+  }
+  description.paletteChannels = kRgbEntryComponents;
+  return description;
+}
+
 }  // namespace
 
 const DecoderFormat kBmpFormat = {eQUORFormatBMP, {{{"BM"}}}, MakeDecoder<BmpDecoder>};
@@ -66,7 +94,9 @@ BmpDecoder::BmpDecoder(InputStream& stream, DecodeOptions& options)
       header_(Open(stream, options)),
       output_(ChooseOutput(header_, options, Resamples())),
       reader_(stream, header_, output_),
-      bandRows_(header_.format.size.height) {}
+      bandRows_(header_.format.size.height) {
+  description_ = Describe(header_, output_);
+}
 
 PixelLayout BmpDecoder::GetNativePixelPartInfo(uint32_t part) {
   CheckedIndex(part, 1);
@@ -79,27 +109,6 @@ void BmpDecoder::FillImagePixelPartBuffers(TargetBuffers buffers) {
   Require(reader_.RowsLeft() != 0, eQUORErrorRowOutOfRange);
   targetSize_.Deliver(output_.layout, destination,
                       [&](uint8_t* pixels) { reader_.ReadRows(pixels, NextBandRows()); });
-}
-
-ComponentInfo BmpDecoder::GetComponentInfo(uint32_t index) {
-  const uint32_t channel = GetColorInfo(index);
-  if (output_.IsIndexed()) return {output_.layout.bitDepth, eQUORComponentIndex};
-  if (channel < 3) return {8, eQUORComponentColor};
-  return {8, output_.addedAlpha ? eQUORComponentAlpha : eQUORComponentFiller};
-}
-
-uint32_t BmpDecoder::GetColorInfo(uint32_t index) {
-  const ComponentOrder& order = output_.layout.order;
-  const auto channel = std::ranges::find(order, CheckedIndex(index, GetComponentCount()));
-  return static_cast<uint32_t>(channel - order.begin());
-}
-
-QUORColorSpace BmpDecoder::GetColorSpace() {
-  return output_.IsIndexed() ? eQUORColorSpaceIndexed : eQUORColorSpaceRGB;
-}
-
-QUORTransparencyType BmpDecoder::GetTransparencyType() {
-  return output_.addedAlpha ? eQUORTransparencyAlpha : eQUORTransparencyNone;
 }
 
 bool BmpDecoder::SetNativeMaxTileBufferSize(uint64_t bytes) {
@@ -119,11 +128,6 @@ TileInfoPair BmpDecoder::GetTileInfo() {
   const uint32_t left = reader_.RowsLeft();
   return {.size = {size.width, rows},
           .origin = {0, header_.bottomUp ? left - rows : size.height - left}};
-}
-
-PaletteInfo BmpDecoder::GetPaletteInfo() {
-  Require(HasPalettedComponent(), eQUORErrorNoPalette);
-  return DescribePalette(header_.format.palette.data(), header_.format.ReportedPaletteSize());
 }
 
 }  // namespace QUOR::Impl

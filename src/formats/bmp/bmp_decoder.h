@@ -15,25 +15,11 @@ class BmpDecoder final : public Decoder {
   PixelLayout GetNativePixelPartInfo(uint32_t part) override;
   void FillImagePixelPartBuffers(TargetBuffers buffers) override;
 
-  uint32_t GetComponentCount() override { return output_.layout.componentCount; }
-  uint32_t GetCommonColorBitDepth() override { return output_.layout.bitDepth; }
-  uint8_t GetSourceBitDepth() override { return static_cast<uint8_t>(header_.format.bitsPerPixel); }
-  ComponentInfo GetComponentInfo(uint32_t index) override;
-  uint32_t GetColorInfo(uint32_t index) override;
-  QUORColorSpace GetColorSpace() override;
-  QUORTransparencyType GetTransparencyType() override;
-  PackingInfo GetPackingInfo() override { return kOneInterleavedPart; }
   Resolution GetImageResolution() override { return header_.resolution; }
 
   bool SetNativeMaxTileBufferSize(uint64_t bytes) override;
   TileInfoPair GetTileInfo() override;
   bool DecodeNextTile() override { return reader_.RowsLeft() != 0; }
-
-  bool HasPalettedComponent() override { return header_.format.IsIndexed(); }
-  PaletteInfo GetPaletteInfo() override;
-  uint32_t GetPaletteColorInfo(uint32_t index) override {
-    return CheckedIndex(index, kRgbEntryComponents);
-  }
 
  private:
   bool Resamples() const { return targetSize_.AppliesTo(header_.format.size); }

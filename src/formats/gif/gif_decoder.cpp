@@ -37,23 +37,7 @@ class GifDecoder final : public Decoder {
   }
 
   QUORDimension GetNativeImageSize() override { return reader_.ScreenSize(); }
-  uint32_t GetComponentCount() override { return reader_.ScreenLayout().componentCount; }
-  uint32_t GetCommonColorBitDepth() override { return 8; }
-  uint8_t GetSourceBitDepth() override {
-    return static_cast<uint8_t>(reader_.Parser().GlobalTableBits());
-  }
-  ComponentInfo GetComponentInfo(uint32_t index) override;
-  uint32_t GetColorInfo(uint32_t index) override {
-    return CheckedIndex(index, GetComponentCount());
-  }
-  QUORColorSpace GetColorSpace() override {
-    return IsIndexed() ? eQUORColorSpaceIndexed : eQUORColorSpaceRGB;
-  }
-  QUORTransparencyType GetTransparencyType() override {
-    if (!reader_.HasAlpha()) return eQUORTransparencyNone;
-    return IsIndexed() ? eQUORTransparencyPalette : eQUORTransparencyAlpha;
-  }
-  PackingInfo GetPackingInfo() override { return kOneInterleavedPart; }
+  const PixelDescription& GetDescription() override;
 
   PixelLayout GetNativePixelPartInfo(uint32_t part) override;
   void FillImagePixelPartBuffers(TargetBuffers buffers) override;
@@ -65,30 +49,11 @@ class GifDecoder final : public Decoder {
   bool DecodeNextTile() override { return reader_.HasRowsPending(); }
   bool DecodeNextImage() override { return reader_.NextFrame(); }
 
-  bool HasPalettedComponent() override { return true; }
-  PaletteInfo GetPaletteInfo() override {
-    const Gif::Palette& table = reader_.Frame().table;
-    return DescribePalette(table.colors.data(), table.EntryCount());
-  }
-  uint32_t GetPaletteColorInfo(uint32_t index) override { return CheckedIndex(index, sizeof(Rgb)); }
-  QUORTransparencyType GetPaletteTransparencyType() override {
-    return TransparentIndex() ? eQUORTransparencySingleIndex : eQUORTransparencyNone;
-  }
-  uint32_t GetPaletteFullyTransparentValue() override {
-    const std::optional<uint8_t> index = TransparentIndex();
-    return index ? uint32_t{*index} : eQUORNoIndex;
-  }
-
   ByteView GetICCProfile() override { return reader_.Parser().IccProfile(); }
   std::optional<uint32_t> GetMetaDataIntegerValue(QUORFormatType format, uint32_t key) override;
   std::optional<ByteView> GetMetaDataBlob(QUORFormatType format, uint32_t key) override;
 
  private:
-  bool IsIndexed() { return GetComponentCount() == GifPixelFormat::kIndices; }
-  // The current frame's, unless the host has asked for no alpha.
-  std::optional<uint8_t> TransparentIndex() const {
-    return reader_.HasAlpha() ? reader_.Frame().TransparentIndex() : std::nullopt;
-  }
   bool Resamples() const { return targetSize_.AppliesTo(reader_.ScreenSize()); }
   PixelLayout NextBand() const;
   uint32_t CountFrames();
@@ -98,10 +63,33 @@ class GifDecoder final : public Decoder {
   Vector<uint32_t> disposals_;
 };
 
-ComponentInfo GifDecoder::GetComponentInfo(uint32_t index) {
-  CheckedIndex(index, GetComponentCount());
-  if (IsIndexed()) return {8, eQUORComponentIndex};
-  return {8, index < GifPixelFormat::kRgb ? eQUORComponentColor : eQUORComponentAlpha};
+// Each frame can add transparency, and alpha with it, and can bring a palette of its own.
+const PixelDescription& GifDecoder::GetDescription() {
+  const uint32_t count = reader_.ScreenLayout().componentCount;
+  const bool isIndexed = count == GifPixelFormat::kIndices;
+  if (isIndexed) {
+    description_ = {};
+    description_.SetComponent(0, {8, eQUORComponentIndex});
+    description_.colorSpace = eQUORColorSpaceIndexed;
+  } else {
+    description_ = PixelDescription::Colors(
+        GifPixelFormat::kRgb, 8,
+        count > GifPixelFormat::kRgb ? std::optional(eQUORComponentAlpha) : std::nullopt);
+  }
+  description_.sourceBitDepth = static_cast<uint8_t>(reader_.Parser().GlobalTableBits());
+  if (reader_.HasAlpha()) {
+    description_.transparency = isIndexed ? eQUORTransparencyPalette : eQUORTransparencyAlpha;
+  }
+
+  const Gif::Palette& table = reader_.Frame().table;
+  const std::optional<uint8_t> transparent =
+      reader_.HasAlpha() ? reader_.Frame().TransparentIndex() : std::nullopt;
+  description_.hasPalette = true;
+  description_.palette = DescribePalette(table.colors.data(), table.EntryCount());
+  description_.paletteChannels = sizeof(Rgb);
+  if (transparent) description_.paletteTransparency = eQUORTransparencySingleIndex;
+  description_.fullyTransparentIndex = transparent ? uint32_t{*transparent} : eQUORNoIndex;
+  return description_;
 }
 
 // After the last band of a frame only random access can follow, which takes the whole screen.

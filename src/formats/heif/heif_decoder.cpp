@@ -41,7 +41,6 @@ class HEIFDecoderNative final : public RgbDecoder {
   TileInfoPair GetTileInfo() override { return bands_.Current(); }
   bool DecodeNextTile() override { return bands_.HasMore(); }
 
-  QUORTransparencyType GetTransparencyType() override { return image_.Transparency(); }
   Resolution GetImageResolution() override {
     return {eQUORResolutionAspectRatio, -1.0, -1.0, false};
   }
@@ -79,6 +78,7 @@ HEIFDecoderNative::HEIFDecoderNative(InputStream& stream, DecodeOptions& options
   }
 
   Describe(OrientedSize(image_.Size(), ownTurn_), image_.Transparency() != eQUORTransparencyNone);
+  description_.transparency = image_.Transparency();
   bands_ = RowBands(Layout());
   if (NeedsResampling()) CheckResamplingMethod(targetSize_.method);
 }

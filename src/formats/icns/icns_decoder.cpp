@@ -44,14 +44,44 @@ IcnsDecoder::IcnsDecoder(InputStream& stream, DecodeOptions& options)
       element_(container_.NextImage().value_or(IcnsElement{})),
       type_(&FindIcnsImageType(element_.Type())),
       converts_(options.AsksForConversion()),
-      dropsAlpha_(options.DropsAlpha()) {}
+      dropsAlpha_(options.DropsAlpha()) {
+  Describe();
+}
 
 bool IcnsDecoder::DecodeNextImage() {
   const std::optional<IcnsElement> next = container_.NextImage();
   if (!next) return false;
   element_ = *next;
   type_ = &FindIcnsImageType(element_.Type());
+  Describe();
   return true;
+}
+
+// Unconverted, each component is a part of its own, and indices are followed by their mask.
+void IcnsDecoder::Describe() {
+  if (DeliversIndices()) {
+    description_ = {};
+    description_.SetComponent(0, {type_->BitDepth(), eQUORComponentIndex});
+    description_.SetComponent(1, {1, eQUORComponentAlpha});
+    description_.colorSpace = eQUORColorSpaceIndexed;
+  } else {
+    description_ = PixelDescription::Colors(
+        kColorPlanes, 8, dropsAlpha_ ? std::nullopt : std::optional(eQUORComponentAlpha));
+  }
+  description_.commonBitDepth = converts_ ? 8 : type_->BitDepth();
+  description_.sourceBitDepth = static_cast<uint8_t>(type_->kind);
+  if (!dropsAlpha_) description_.transparency = eQUORTransparencyAlpha;
+  if (!converts_) description_.packing = {eQUORPackingPlanar, description_.componentCount};
+
+  description_.hasPalette = type_->HasPalette();
+  description_.palette = std::nullopt;
+  if (description_.hasPalette) {
+    const ByteView palette = type_->Palette();
+    description_.palette = DescribePalette(
+        palette.data(), static_cast<uint32_t>(palette.size() / kRgbEntryComponents));
+  }
+  description_.paletteChannels = kRgbEntryComponents;
+  description_.fullyTransparentIndex = std::nullopt;
 }
 
 PixelLayout IcnsDecoder::GetNativePixelPartInfo(uint32_t part) {
@@ -116,36 +146,6 @@ void IcnsDecoder::WriteAlpha(ByteView mask, uint8_t* pixels) const {
   UnpackSamples(mask.data(), type_->MaskBitDepth(), samples.data(), samples.size());
   const uint8_t scale = type_->HasPalette() ? 0xFF : 1;
   for (size_t i = 0; i < samples.size(); ++i) pixels[4 * i + 3] = samples[i] * scale;
-}
-
-uint32_t IcnsDecoder::GetComponentCount() {
-  if (DeliversIndices()) return 2;
-  return dropsAlpha_ ? 3 : 4;
-}
-
-ComponentInfo IcnsDecoder::GetComponentInfo(uint32_t index) {
-  CheckedIndex(index, GetComponentCount());
-  if (!DeliversIndices()) return {8, index == 3 ? eQUORComponentAlpha : eQUORComponentColor};
-  if (index == 0) return {type_->BitDepth(), eQUORComponentIndex};
-  return {1, eQUORComponentAlpha};
-}
-
-QUORColorSpace IcnsDecoder::GetColorSpace() {
-  return DeliversIndices() ? eQUORColorSpaceIndexed : eQUORColorSpaceRGB;
-}
-
-QUORTransparencyType IcnsDecoder::GetTransparencyType() {
-  return dropsAlpha_ ? eQUORTransparencyNone : eQUORTransparencyAlpha;
-}
-
-PackingInfo IcnsDecoder::GetPackingInfo() {
-  return converts_ ? kOneInterleavedPart : PackingInfo{eQUORPackingPlanar, GetComponentCount()};
-}
-
-PaletteInfo IcnsDecoder::GetPaletteInfo() {
-  const ByteView palette = type_->Palette();
-  return DescribePalette(palette.data(),
-                         static_cast<uint32_t>(palette.size() / kRgbEntryComponents));
 }
 
 }  // namespace QUOR::Impl

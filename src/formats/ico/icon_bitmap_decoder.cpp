@@ -43,6 +43,41 @@ IconBitmapDecoder::IconBitmapDecoder(InputStream& stream, DecodeOptions& options
   bitmap_.ReadColorTable(stream, header.colorsUsed);
   pixelOffset_ = uint64_t{entry.offset} + DibInfoHeader::kSize + extension +
                  bitmap_.ColorTableBytes(header.colorsUsed);
+  description_ = Describe();
+}
+
+// Unconverted, the colours are followed by the mask, a component of its own in a part of its own.
+PixelDescription IconBitmapDecoder::Describe() const {
+  const PixelLayout colors = ColorLayout();
+  const QUORComponentType colorType =
+      colors.componentCount == 1 ? eQUORComponentIndex : eQUORComponentColor;
+  PixelDescription description;
+  for (uint32_t c = 0; c < colors.componentCount; ++c) {
+    const bool isFourth = c == 3;
+    const QUORComponentType fourth = converts_ ? eQUORComponentAlpha : eQUORComponentFiller;
+    description.SetComponent(
+        c, isFourth ? ComponentInfo(8, fourth) : ComponentInfo(colors.bitDepth, colorType));
+  }
+  if (!converts_) description.SetComponent(colors.componentCount, {1, eQUORComponentAlpha});
+  description.channels = colors.order;  // Both orders that occur are their own inverse.
+  description.commonBitDepth = colors.bitDepth;
+  description.sourceBitDepth = static_cast<uint8_t>(bitmap_.bitsPerPixel);
+  const bool deliversIndices = !converts_ && bitmap_.IsIndexed();
+  if (deliversIndices) description.colorSpace = eQUORColorSpaceIndexed;
+  if (converts_ && !dropsAlpha_) description.transparency = eQUORTransparencyAlpha;
+  if (!converts_) {
+    description.packing = {deliversIndices ? eQUORPackingPlanar : eQUORPackingColorsAndMask, 2};
+  }
+
+  description.hasPalette = bitmap_.IsIndexed();
+  // Deeper bitmaps may carry a table too, but none of their pixels is an index.
+  description.palette = std::nullopt;
+  if (bitmap_.IsIndexed() && bitmap_.PaletteSize() != 0) {
+    description.palette = DescribePalette(bitmap_.palette.data(), bitmap_.ReportedPaletteSize());
+  }
+  description.paletteChannels = kRgbEntryComponents;
+  description.fullyTransparentIndex = std::nullopt;
+  return description;
 }
 
 PixelLayout IconBitmapDecoder::ColorLayout() const {
@@ -120,39 +155,6 @@ void IconBitmapDecoder::ApplyMask(uint8_t* pixels) {
       if (transparent[x]) pixels[4 * (y * width + x) + 3] = 0;
     }
   }
-}
-
-ComponentInfo IconBitmapDecoder::GetComponentInfo(uint32_t index) {
-  const PixelLayout colors = ColorLayout();
-  if (CheckedIndex(index, GetComponentCount()) == colors.componentCount) {
-    return {1, eQUORComponentAlpha};
-  }
-  if (index == 3) return {8, converts_ ? eQUORComponentAlpha : eQUORComponentFiller};
-  return {colors.bitDepth, colors.componentCount == 1 ? eQUORComponentIndex : eQUORComponentColor};
-}
-
-uint32_t IconBitmapDecoder::GetColorInfo(uint32_t index) {
-  // Both orders that occur are their own inverse.
-  return ColorLayout().order[CheckedIndex(index, GetComponentCount())];
-}
-
-QUORColorSpace IconBitmapDecoder::GetColorSpace() {
-  return !converts_ && bitmap_.IsIndexed() ? eQUORColorSpaceIndexed : eQUORColorSpaceRGB;
-}
-
-QUORTransparencyType IconBitmapDecoder::GetTransparencyType() {
-  return converts_ && !dropsAlpha_ ? eQUORTransparencyAlpha : eQUORTransparencyNone;
-}
-
-PackingInfo IconBitmapDecoder::GetPackingInfo() {
-  if (converts_) return kOneInterleavedPart;
-  return {bitmap_.IsIndexed() ? eQUORPackingPlanar : eQUORPackingColorsAndMask, 2};
-}
-
-PaletteInfo IconBitmapDecoder::GetPaletteInfo() {
-  // Deeper bitmaps may carry a table too, but none of their pixels is an index.
-  Require(bitmap_.IsIndexed() && bitmap_.PaletteSize() != 0, eQUORErrorNoPalette);
-  return DescribePalette(bitmap_.palette.data(), bitmap_.ReportedPaletteSize());
 }
 
 }  // namespace QUOR::Impl

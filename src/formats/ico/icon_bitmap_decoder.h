@@ -18,23 +18,8 @@ class IconBitmapDecoder final : public Decoder {
   PixelLayout GetNativePixelPartInfo(uint32_t part) override;
   void FillImagePixelPartBuffers(TargetBuffers buffers) override;
 
-  uint32_t GetComponentCount() override { return ColorLayout().componentCount + !converts_; }
-  uint32_t GetCommonColorBitDepth() override { return ColorLayout().bitDepth; }
-  uint8_t GetSourceBitDepth() override { return static_cast<uint8_t>(bitmap_.bitsPerPixel); }
-  ComponentInfo GetComponentInfo(uint32_t index) override;
-  uint32_t GetColorInfo(uint32_t index) override;
-  QUORColorSpace GetColorSpace() override;
-  QUORTransparencyType GetTransparencyType() override;
-  PackingInfo GetPackingInfo() override;
-
-  bool HasPalettedComponent() override { return bitmap_.IsIndexed(); }
-  PaletteInfo GetPaletteInfo() override;
-  uint32_t GetPaletteColorInfo(uint32_t index) override {
-    return CheckedIndex(index, kRgbEntryComponents);
-  }
-  uint32_t GetPaletteFullyTransparentValue() override { ThrowQUORError(eQUORErrorFailed); }
-
  private:
+  PixelDescription Describe() const;
   PixelLayout ColorLayout() const;
   PixelLayout MaskLayout() const;
   void ReadStoredRows(const PixelLayout& layout, uint8_t* rows);

@@ -23,32 +23,11 @@ class IconDecoder final : public Decoder {
     Entry().FillImagePixelPartBuffers(buffers);
   }
 
-  uint32_t GetComponentCount() override { return Entry().GetComponentCount(); }
-  uint32_t GetCommonColorBitDepth() override { return Entry().GetCommonColorBitDepth(); }
-  uint8_t GetSourceBitDepth() override { return Entry().GetSourceBitDepth(); }
-  ComponentInfo GetComponentInfo(uint32_t index) override {
-    return Entry().GetComponentInfo(index);
-  }
-  uint32_t GetColorInfo(uint32_t index) override { return Entry().GetColorInfo(index); }
-  QUORColorSpace GetColorSpace() override { return Entry().GetColorSpace(); }
-  QUORTransparencyType GetTransparencyType() override { return Entry().GetTransparencyType(); }
-  PackingInfo GetPackingInfo() override { return Entry().GetPackingInfo(); }
+  const PixelDescription& GetDescription() override { return Entry().GetDescription(); }
 
   bool SetNativeMaxTileBufferSize(uint64_t bytes) override;
   TileInfoPair GetTileInfo() override;
   bool DecodeNextTile() override { return Entry().DecodeNextTile(); }
-
-  bool HasPalettedComponent() override { return Entry().HasPalettedComponent(); }
-  PaletteInfo GetPaletteInfo() override { return Entry().GetPaletteInfo(); }
-  uint32_t GetPaletteColorInfo(uint32_t index) override {
-    return Entry().GetPaletteColorInfo(index);
-  }
-  QUORTransparencyType GetPaletteTransparencyType() override {
-    return Entry().GetPaletteTransparencyType();
-  }
-  uint32_t GetPaletteFullyTransparentValue() override {
-    return Entry().GetPaletteFullyTransparentValue();
-  }
 
   ByteView GetICCProfile() override { return Entry().GetICCProfile(); }
 

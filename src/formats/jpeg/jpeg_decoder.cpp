@@ -30,6 +30,20 @@ bool IsDamage(GXJPEGError status) {
          status != eGXJPEGErrorInsufficientMemory && status != eGXJPEGErrorUnexpected;
 }
 
+QUORColorSpace ColorSpaceOf(GXJPEGColorFormat format) {
+  switch (format) {
+    case eGXJPEGColorRGB:
+    case eGXJPEGColorOpaqueRGB:
+      return eQUORColorSpaceRGB;
+    case eGXJPEGColorGrey:
+      return eQUORColorSpaceGrey;
+    case eGXJPEGColorCMYK:
+      return eQUORColorSpaceCMYK;
+    default:
+      return eQUORColorSpaceOther;
+  }
+}
+
 }  // namespace
 
 const DecoderFormat kJpegFormat = {.code = eQUORFormatJPEG,
@@ -50,6 +64,7 @@ JpegDecoder::JpegDecoder(InputStream& stream, DecodeOptions& options)
   ChooseChannels();
   ChooseSizes();
   engine_->SetColorFormat(colorFormat_);
+  Describe();
 }
 
 bool JpegDecoder::IsSwitchedOn(QUORJpegDecodeKey key) const {
@@ -113,6 +128,24 @@ void JpegDecoder::ChooseSizes() {
   decoded_ = isInterleaved_ ? PixelLayout::Packed(size, channelCount_, 8, channelPositions_)
                             : PixelLayout::Packed(size, 1);
   bandRows_ = resamples_ ? target.height : size.height;
+}
+
+void JpegDecoder::Describe() {
+  description_ = PixelDescription::Colors(channelCount_, 8);
+  if (AddsAlpha()) {
+    description_.components[channelPositions_[0]] = {8, eQUORComponentAlpha};
+    description_.transparency = eQUORTransparencyAlpha;
+  }
+  // Reversed colours answer reversed for the first indices, and the last index answers itself, even
+  // where the added alpha comes first. Hosts read the channels so.
+  const uint32_t colorCount = channelCount_ - AddsAlpha();
+  for (uint32_t c = 0; c < colorCount && reversesColors_; ++c) {
+    description_.channels[c] = colorCount - 1 - c;
+  }
+  description_.sourceBitDepth = engine_->Precision();
+  description_.colorSpace = ColorSpaceOf(colorFormat_);
+  if (!isInterleaved_) description_.packing = {eQUORPackingPlanar, channelCount_};
+  description_.unlistedPaletteChannel = eQUORNoIndex;  // There is no palette.
 }
 
 PixelLayout JpegDecoder::GetNativePixelPartInfo(uint32_t part) {
@@ -192,39 +225,6 @@ bool JpegDecoder::DecodeNextTile() {
   if (RowsLeft() == 0) return false;
   if (!resamples_) bandRows_ = std::min(bandRows_, RowsLeft());
   return true;
-}
-
-ComponentInfo JpegDecoder::GetComponentInfo(uint32_t index) {
-  const bool isAlpha = CheckedIndex(index, channelCount_) == channelPositions_[0] && AddsAlpha();
-  return {8, isAlpha ? eQUORComponentAlpha : eQUORComponentColor};
-}
-
-uint32_t JpegDecoder::GetColorInfo(uint32_t index) {
-  const uint32_t colorCount = channelCount_ - AddsAlpha();
-  const bool isColor = CheckedIndex(index, channelCount_) < colorCount;
-  return reversesColors_ && isColor ? colorCount - 1 - index : index;
-}
-
-QUORColorSpace JpegDecoder::GetColorSpace() {
-  switch (colorFormat_) {
-    case eGXJPEGColorRGB:
-    case eGXJPEGColorOpaqueRGB:
-      return eQUORColorSpaceRGB;
-    case eGXJPEGColorGrey:
-      return eQUORColorSpaceGrey;
-    case eGXJPEGColorCMYK:
-      return eQUORColorSpaceCMYK;
-    default:
-      return eQUORColorSpaceOther;
-  }
-}
-
-QUORTransparencyType JpegDecoder::GetTransparencyType() {
-  return AddsAlpha() ? eQUORTransparencyAlpha : eQUORTransparencyNone;
-}
-
-PackingInfo JpegDecoder::GetPackingInfo() {
-  return isInterleaved_ ? kOneInterleavedPart : PackingInfo{eQUORPackingPlanar, channelCount_};
 }
 
 Resolution JpegDecoder::GetImageResolution() {

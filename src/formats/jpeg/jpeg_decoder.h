@@ -17,17 +17,8 @@ class JpegDecoder final : public Decoder, private RowSource {
   PixelLayout GetNativePixelPartInfo(uint32_t part) override;
   void FillImagePixelPartBuffers(TargetBuffers buffers) override;
 
-  uint32_t GetComponentCount() override { return channelCount_; }
-  uint32_t GetCommonColorBitDepth() override { return 8; }
-  uint8_t GetSourceBitDepth() override { return engine_->Precision(); }
-  ComponentInfo GetComponentInfo(uint32_t index) override;
-  uint32_t GetColorInfo(uint32_t index) override;
-  QUORColorSpace GetColorSpace() override;
-  QUORTransparencyType GetTransparencyType() override;
-  PackingInfo GetPackingInfo() override;
   Resolution GetImageResolution() override;
   bool GetDirectDecode(QUORFormatType /*format*/) override { return engine_->CanDecodeDirect(); }
-  uint32_t GetPaletteColorInfo(uint32_t /*index*/) override { return eQUORNoIndex; }
 
   bool SetNativeMaxTileBufferSize(uint64_t bytes) override;
   TileInfoPair GetTileInfo() override;
@@ -45,6 +36,7 @@ class JpegDecoder final : public Decoder, private RowSource {
   void ReadHeader();
   void ChooseChannels();
   void ChooseSizes();
+  void Describe();
   bool AddsAlpha() const { return colorFormat_ == eGXJPEGColorOpaqueRGB; }
   // To a target size, be it by a resampler or by the engine's reduction alone.
   bool IsResized() const { return resamples_ || nativeSize_ != engine_->Size(); }

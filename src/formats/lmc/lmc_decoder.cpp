@@ -29,7 +29,15 @@ const DecoderFormat kLmcFormat = {eQUORFormatLMC, {{{"4WLC"}}}, MakeDecoder<LmcD
 LmcDecoder::LmcDecoder(InputStream& stream, DecodeOptions& options)
     : Decoder(stream, options, eQUORFormatLMC),
       document_(Open(stream)),
-      output_(options, document_.header) {}
+      output_(options, document_.header) {
+  description_.commonBitDepth = output_.bitDepth;
+  description_.sourceBitDepth = static_cast<uint8_t>(document_.header.depth);
+  description_.palette = DescribePalette(document_.palette.data(), LmcDocument::kPaletteEntries);
+  description_.paletteChannels = kRgbEntryComponents;
+  const std::optional<uint8_t> transparent = document_.resources.transparentIndex;
+  if (transparent) description_.paletteTransparency = eQUORTransparencySingleIndex;
+  description_.fullyTransparentIndex = transparent ? uint32_t{*transparent} : eQUORNoIndex;
+}
 
 bool LmcDecoder::DecodeNextImage() {
   // A damaged layer throws while it is the current one, so the next call moves on from it.
@@ -101,12 +109,7 @@ void LmcDecoder::DecodeComponent(const LmcPicture& picture, const LmcComponent& 
   }
 }
 
-ComponentInfo LmcDecoder::GetComponentInfo(uint32_t index) {
-  const LmcPicture picture = CurrentPicture();
-  return {output_.bitDepth, picture.components[CheckedIndex(index, picture.ComponentCount())].type};
-}
-
-QUORColorSpace LmcDecoder::GetColorSpace() {
+QUORColorSpace LmcDecoder::ColorSpace() const {
   switch (document_.header.mode) {
     case LmcColorMode::kIndexed:  // The palette is the composite's alone.
       return output_.expandPalette && !IsOnLayer() ? eQUORColorSpaceRGB : eQUORColorSpaceIndexed;
@@ -121,33 +124,23 @@ QUORColorSpace LmcDecoder::GetColorSpace() {
   }
 }
 
-QUORTransparencyType LmcDecoder::GetTransparencyType() {
-  if (!CurrentPicture().hasAlpha) return eQUORTransparencyNone;
-  if (GetColorSpace() == eQUORColorSpaceIndexed) return eQUORTransparencyPalette;
-  return layer_ ? eQUORTransparencyAssociated : eQUORTransparencyMerged;
-}
-
-PackingInfo LmcDecoder::GetPackingInfo() {
-  const uint32_t components = GetComponentCount();
-  return output_.planar ? PackingInfo{eQUORPackingPlanar, components} : kOneInterleavedPart;
-}
-
-bool LmcDecoder::HasPalettedComponent() {
-  return !layer_ && document_.header.mode == LmcColorMode::kIndexed;
-}
-
-PaletteInfo LmcDecoder::GetPaletteInfo() {
-  return DescribePalette(document_.palette.data(), LmcDocument::kPaletteEntries);
-}
-
-QUORTransparencyType LmcDecoder::GetPaletteTransparencyType() {
-  return document_.resources.transparentIndex ? eQUORTransparencySingleIndex
-                                              : eQUORTransparencyNone;
-}
-
-uint32_t LmcDecoder::GetPaletteFullyTransparentValue() {
-  const std::optional<uint8_t> index = document_.resources.transparentIndex;
-  return index ? uint32_t{*index} : eQUORNoIndex;
+// The composite and each layer have components of their own.
+const PixelDescription& LmcDecoder::GetDescription() {
+  const LmcPicture picture = CurrentPicture();
+  description_.componentCount = 0;
+  for (uint32_t k = 0; k < picture.ComponentCount(); ++k) {
+    description_.SetComponent(k, {output_.bitDepth, picture.components[k].type});
+  }
+  description_.colorSpace = ColorSpace();
+  description_.transparency = !picture.hasAlpha ? eQUORTransparencyNone
+                              : description_.colorSpace == eQUORColorSpaceIndexed
+                                  ? eQUORTransparencyPalette
+                              : layer_ ? eQUORTransparencyAssociated
+                                       : eQUORTransparencyMerged;
+  description_.packing = output_.planar ? PackingInfo{eQUORPackingPlanar, picture.ComponentCount()}
+                                        : kOneInterleavedPart;
+  description_.hasPalette = !layer_ && document_.header.mode == LmcColorMode::kIndexed;
+  return description_;
 }
 
 }  // namespace QUOR::Impl

@@ -18,24 +18,7 @@ class LmcDecoder final : public Decoder {
   TileInfoPair GetTileInfo() override { return {.size = document_.header.size}; }
   bool DecodeNextImage() override;
 
-  uint32_t GetComponentCount() override { return CurrentPicture().ComponentCount(); }
-  uint32_t GetCommonColorBitDepth() override { return output_.bitDepth; }
-  uint8_t GetSourceBitDepth() override { return static_cast<uint8_t>(document_.header.depth); }
-  ComponentInfo GetComponentInfo(uint32_t index) override;
-  uint32_t GetColorInfo(uint32_t index) override {
-    return CheckedIndex(index, GetComponentCount());
-  }
-  QUORColorSpace GetColorSpace() override;
-  QUORTransparencyType GetTransparencyType() override;
-  PackingInfo GetPackingInfo() override;
-
-  bool HasPalettedComponent() override;
-  PaletteInfo GetPaletteInfo() override;
-  uint32_t GetPaletteColorInfo(uint32_t index) override {
-    return CheckedIndex(index, kRgbEntryComponents);
-  }
-  QUORTransparencyType GetPaletteTransparencyType() override;
-  uint32_t GetPaletteFullyTransparentValue() override;
+  const PixelDescription& GetDescription() override;
 
   ByteView GetICCProfile() override { return document_.resources.iccProfile; }
   ByteView GetXMPData() override { return document_.resources.xmp; }
@@ -46,6 +29,7 @@ class LmcDecoder final : public Decoder {
  private:
   bool IsOnLayer() const { return layer_ && *layer_ < document_.layers.size(); }
   const LmcLayerRecord& CurrentLayerRecord() const;
+  QUORColorSpace ColorSpace() const;
   LmcPicture CurrentPicture() const;
   void DecodeComponent(const LmcPicture& picture, const LmcComponent& component,
                        const PixelLayout& part, uint8_t* firstSample);

@@ -10,11 +10,43 @@ PngDecoder::PngDecoder(InputStream& stream, DecodeOptions& options)
     : Decoder(stream, options, eQUORFormatPNG), chunks_(stream, options) {
   libpng_.Run([&](png_structp png, png_infop) { png_set_read_fn(png, this, StreamRead); });
   header_ = ReadPngHeader(libpng_, options);
+  Describe();
   if (options.GetIntValue(eQUORFormatPNG, eQUORPngOptionNoTrailingExif) != 1u) {
     breaksOff_ = !chunks_.FindTrailingExif();
   }
   options.RequireInterleaved();
   if (Resamples() && FitsMaxDimensions()) CheckResamplingMethod(targetSize_.method);
+}
+
+void PngDecoder::Describe() {
+  const PixelLayout& layout = header_.layout;
+  const uint32_t colorCount = layout.componentCount - header_.hasAlpha;
+  const bool isIndexed = header_.colorSpace == eQUORColorSpaceIndexed;
+  description_ = PixelDescription::Colors(
+      colorCount, layout.bitDepth,
+      header_.hasAlpha ? std::optional(eQUORComponentAlpha) : std::nullopt);
+  for (uint32_t c = 0; c < layout.componentCount && isIndexed; ++c) {
+    description_.components[c].type = eQUORComponentIndex;
+  }
+  description_.sourceBitDepth = header_.sourceBitDepth;
+  description_.colorSpace = header_.colorSpace;
+  description_.transparency = isIndexed && header_.hasTransparencyChunk ? eQUORTransparencyPalette
+                              : header_.hasAlpha                        ? eQUORTransparencyAlpha
+                                                                        : eQUORTransparencyNone;
+
+  // A palette with transparency has entries of four components, alpha last.
+  description_.hasPalette = !header_.palette.empty();
+  const bool hasAlphaEntries = description_.hasPalette && header_.hasTransparencyChunk;
+  const uint32_t entryComponents = kRgbEntryComponents + hasAlphaEntries;
+  description_.palette = std::nullopt;
+  if (description_.hasPalette) {
+    description_.palette = DescribePalette(
+        header_.palette.data(), static_cast<uint32_t>(header_.palette.size() / entryComponents),
+        entryComponents);
+  }
+  description_.paletteChannels = entryComponents;
+  if (hasAlphaEntries) description_.paletteTransparency = eQUORTransparencyAlpha;
+  description_.fullyTransparentIndex = std::nullopt;
 }
 
 void PngDecoder::StreamRead(png_structp png, uint8_t* data, size_t size) {
@@ -74,25 +106,6 @@ void PngDecoder::ReadRows(uint8_t* rows, uint32_t rowCount) {
   });
 }
 
-ComponentInfo PngDecoder::GetComponentInfo(uint32_t index) {
-  const uint32_t count = GetComponentCount();
-  const bool isLast = CheckedIndex(index, count) == count - 1;
-  const uint32_t depth = header_.layout.bitDepth;
-  if (header_.colorSpace == eQUORColorSpaceIndexed) return {depth, eQUORComponentIndex};
-  return {depth, header_.hasAlpha && isLast ? eQUORComponentAlpha : eQUORComponentColor};
-}
-
-uint32_t PngDecoder::GetColorInfo(uint32_t index) {
-  return CheckedIndex(index, GetComponentCount());
-}
-
-QUORTransparencyType PngDecoder::GetTransparencyType() {
-  if (GetColorSpace() == eQUORColorSpaceIndexed && header_.hasTransparencyChunk) {
-    return eQUORTransparencyPalette;
-  }
-  return header_.hasAlpha ? eQUORTransparencyAlpha : eQUORTransparencyNone;
-}
-
 bool PngDecoder::SetNativeMaxTileBufferSize(uint64_t bytes) {
   if (Resamples()) return false;
   const uint32_t height = header_.layout.size.height;
@@ -114,25 +127,6 @@ TileInfoPair PngDecoder::GetTileInfo() {
 bool PngDecoder::DecodeNextTile() {
   rowsPerBand_ = std::min(rowsPerBand_, RowsLeft());
   return RowsLeft() > 0;
-}
-
-uint32_t PngDecoder::PaletteComponents() {
-  return GetPaletteTransparencyType() == eQUORTransparencyAlpha ? 4 : 3;
-}
-
-PaletteInfo PngDecoder::GetPaletteInfo() {
-  Require(HasPalettedComponent(), eQUORErrorNoPalette);
-  const auto entryCount = static_cast<uint32_t>(header_.palette.size() / PaletteComponents());
-  return DescribePalette(header_.palette.data(), entryCount, PaletteComponents());
-}
-
-uint32_t PngDecoder::GetPaletteColorInfo(uint32_t index) {
-  return CheckedIndex(index, PaletteComponents());
-}
-
-QUORTransparencyType PngDecoder::GetPaletteTransparencyType() {
-  return HasPalettedComponent() && header_.hasTransparencyChunk ? eQUORTransparencyAlpha
-                                                                : eQUORTransparencyNone;
 }
 
 std::optional<uint32_t> PngDecoder::GetMetaDataIntegerValue(QUORFormatType format, uint32_t key) {

@@ -18,25 +18,15 @@ class PngDecoder final : public Decoder, private RowSource {
   PixelLayout GetNativePixelPartInfo(uint32_t part) override;
   void FillImagePixelPartBuffers(TargetBuffers buffers) override;
 
-  uint32_t GetComponentCount() override { return Header().layout.componentCount; }
-  uint32_t GetCommonColorBitDepth() override { return Header().layout.bitDepth; }
-  uint8_t GetSourceBitDepth() override { return Header().sourceBitDepth; }
-  ComponentInfo GetComponentInfo(uint32_t index) override;
-  uint32_t GetColorInfo(uint32_t index) override;
-  QUORColorSpace GetColorSpace() override { return Header().colorSpace; }
-  QUORTransparencyType GetTransparencyType() override;
-  PackingInfo GetPackingInfo() override { return kOneInterleavedPart; }
+  const PixelDescription& GetDescription() override {
+    libpng_.RequireAlive();
+    return description_;
+  }
   Resolution GetImageResolution() override { return Header().resolution; }
 
   bool SetNativeMaxTileBufferSize(uint64_t bytes) override;
   TileInfoPair GetTileInfo() override;
   bool DecodeNextTile() override;
-
-  bool HasPalettedComponent() override { return !Header().palette.empty(); }
-  PaletteInfo GetPaletteInfo() override;
-  uint32_t GetPaletteColorInfo(uint32_t index) override;
-  QUORTransparencyType GetPaletteTransparencyType() override;
-  uint32_t GetPaletteFullyTransparentValue() override { ThrowQUORError(eQUORErrorFailed); }
 
   ByteView GetICCProfile() override { return Header().iccProfile; }
   ByteView GetEXIF_1_Data() override { return Chunks().Exif(); }
@@ -57,7 +47,7 @@ class PngDecoder final : public Decoder, private RowSource {
   ChunkSieve& Chunks();
   bool Resamples() const { return targetSize_.AppliesTo(Header().layout.size); }
   uint32_t RowsLeft() const { return Header().layout.size.height - nextRow_; }
-  uint32_t PaletteComponents();
+  void Describe();
   bool HasPrivateChunk(QUORFormatType format, uint32_t index);
 
   ChunkSieve chunks_;

@@ -17,16 +17,6 @@ class TiffDecoder final : public Decoder {
   PixelLayout GetNativePixelPartInfo(uint32_t part) override;
   void FillImagePixelPartBuffers(TargetBuffers buffers) override;
 
-  uint32_t GetComponentCount() override { return info_.layout.componentCount; }
-  uint32_t GetCommonColorBitDepth() override { return info_.layout.bitDepth; }
-  uint8_t GetSourceBitDepth() override { return static_cast<uint8_t>(info_.bitsPerSample); }
-  ComponentInfo GetComponentInfo(uint32_t index) override;
-  uint32_t GetColorInfo(uint32_t index) override {
-    return CheckedIndex(index, GetComponentCount());
-  }
-  QUORColorSpace GetColorSpace() override { return info_.colorSpace; }
-  QUORTransparencyType GetTransparencyType() override { return info_.transparency; }
-  PackingInfo GetPackingInfo() override { return kOneInterleavedPart; }
   bool GetDirectDecode(QUORFormatType) override;
 
   bool SetNativeMaxTileBufferSize(uint64_t bytes) override;
@@ -35,18 +25,14 @@ class TiffDecoder final : public Decoder {
   uint32_t GetRemainingTileCount() override { return BandCount() - band_; }
   bool DecodeNextImage() override;
 
-  bool HasPalettedComponent() override { return ColorMap().has_value(); }
-  PaletteInfo GetPaletteInfo() override;
-  uint32_t GetPaletteColorInfo(uint32_t index) override {
-    return CheckedIndex(index, kRgbEntryComponents);
-  }
-
   ByteView GetICCProfile() override { return file_.Blob(TIFFTAG_ICCPROFILE); }
   ByteView GetXMPData() override { return file_.Blob(TIFFTAG_XMLPACKET); }
   ByteView GetIPTCData() override { return file_.Blob(TIFFTAG_RICHTIFFIPTC); }
 
  private:
   void BeginPage();
+  void Describe();
+  std::optional<PaletteInfo> DescribeColorMap();
   bool Resamples() const { return targetSize_.AppliesTo(info_.grid.image); }
   uint32_t BandCount() const { return CeilDivide(info_.grid.image.height, bandHeight_); }
   Range BandRows() const;
@@ -74,10 +60,7 @@ TiffDecoder::TiffDecoder(InputStream& stream, DecodeOptions& options)
 
 bool TiffDecoder::DecodeNextImage() {
   const bool moved = file_.NextDirectory();
-  if (moved) {
-    info_ = AnalyzeDirectory(file_, options_);
-    palette_.clear();
-  }
+  if (moved) info_ = AnalyzeDirectory(file_, options_);
   BeginPage();
   return moved;
 }
@@ -85,15 +68,32 @@ bool TiffDecoder::DecodeNextImage() {
 void TiffDecoder::BeginPage() {
   bandHeight_ = std::max(info_.grid.image.height, 1u);
   band_ = 0;
+  Describe();
 }
 
-ComponentInfo TiffDecoder::GetComponentInfo(uint32_t index) {
+// Components past the colours are alpha, if the page has it, and filler.
+void TiffDecoder::Describe() {
+  const PixelLayout& layout = info_.layout;
   const uint32_t colors = info_.DeliveredColorCount();
-  const uint32_t component = CheckedIndex(index, GetComponentCount());
-  const bool isAlpha = info_.HasAlpha() && component == colors;
-  return {info_.layout.bitDepth, component < colors ? eQUORComponentColor
-                                 : isAlpha          ? eQUORComponentAlpha
-                                                    : eQUORComponentFiller};
+  description_ = PixelDescription::Colors(colors, layout.bitDepth);
+  for (uint32_t c = colors; c < layout.componentCount; ++c) {
+    const bool isAlpha = info_.HasAlpha() && c == colors;
+    description_.SetComponent(
+        c, {layout.bitDepth, isAlpha ? eQUORComponentAlpha : eQUORComponentFiller});
+  }
+  description_.componentCount = layout.componentCount;
+  description_.sourceBitDepth = static_cast<uint8_t>(info_.bitsPerSample);
+  description_.colorSpace = info_.colorSpace;
+  description_.transparency = info_.transparency;
+  const std::optional<PaletteInfo> palette = DescribeColorMap();
+  description_.hasPalette = palette.has_value();
+  if (palette) {
+    description_.palette = palette;
+  } else {
+    // A page without a palette answers with an empty one that says so in its reserved field.
+    description_.palette->reserved = 0;
+  }
+  description_.paletteChannels = kRgbEntryComponents;
 }
 
 bool TiffDecoder::GetDirectDecode(QUORFormatType) {
@@ -206,20 +206,15 @@ std::optional<std::array<const uint16_t*, 3>> TiffDecoder::ColorMap() const {
   return channels;
 }
 
-PaletteInfo TiffDecoder::GetPaletteInfo() {
+std::optional<PaletteInfo> TiffDecoder::DescribeColorMap() {
   const auto channels = ColorMap();
-  if (!channels) {
-    PaletteInfo none;
-    none.reserved = 0;
-    return none;
-  }
+  palette_.clear();
+  if (!channels) return std::nullopt;
   // libtiff drops a colour map that does not have an entry for every value of a sample.
   const uint32_t entryCount = 1u << info_.bitsPerSample;
-  if (palette_.empty()) {
-    palette_.reserve(size_t{3} * entryCount);
-    for (uint32_t i = 0; i < entryCount; ++i) {
-      for (const uint16_t* channel : *channels) palette_.push_back(channel[i] >> 8);
-    }
+  palette_.reserve(size_t{3} * entryCount);
+  for (uint32_t i = 0; i < entryCount; ++i) {
+    for (const uint16_t* channel : *channels) palette_.push_back(channel[i] >> 8);
   }
   return DescribePalette(palette_.data(), entryCount);
 }
