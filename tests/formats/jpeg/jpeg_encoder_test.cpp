@@ -196,7 +196,9 @@ TEST(JpegEncoder, TakesBands) {
   const Image image = SmoothImage({30, 20}, 3);
   JpegEncoding jpeg(kBandTasks);
   jpeg.Describe(image, eQUORColorSpaceRGB);
-  EXPECT_EQ(EncodeRows(jpeg, image, 0, 10), eQUORErrorWriteFailed);
+  // Nothing is a file yet, and rows need their header first.
+  EXPECT_EQ(QUOREncoderFinishEncoding(jpeg), eQUORErrorInvalidState);
+  EXPECT_EQ(EncodeRows(jpeg, image, 0, 10), eQUORErrorInvalidState);
   Check(QUOREncoderWriteHeader(jpeg));
   Check(EncodeRows(jpeg, image, 0, 10));
   // Half a file is not finished.
@@ -216,6 +218,10 @@ TEST(JpegEncoder, TakesBands) {
   wholeOnly.Describe(image, eQUORColorSpaceRGB);
   EXPECT_EQ(QUOREncoderWriteHeader(wholeOnly), eQUORErrorNotImplemented);
   EXPECT_EQ(EncodeRows(wholeOnly, image, 0, 10), eQUORErrorInvalidArgument);
+  EXPECT_EQ(QUOREncoderFinishEncoding(wholeOnly), eQUORErrorInvalidState);
+  wholeOnly.Write(image);
+  Check(QUOREncoderFinishEncoding(wholeOnly));
+  EXPECT_TRUE(wholeOnly.Close() == EncodeJpeg(image));
 }
 
 TEST(JpegEncoder, ReportsProgressAndStops) {
