@@ -339,10 +339,16 @@ TEST(JpegEncoder, RefusesBadOptionsAndDescriptions) {
 }
 
 TEST(JpegEncoder, TakesTheLongestSides) {
-  for (const QUORDimension size : {QUORDimension{65535, 1}, {1, 65535}}) {
+  for (const QUORDimension size : {QUORDimension{65535, 1}, {1, 65535}, {65500, 1}}) {
     const Image image = Image::Blank(size, 3);
-    // libjpeg-turbo stops a little short of the format's limit.
-    EXPECT_TRUE(Markers(EncodeJpeg(image, {.level = 0, .method = 3})).ends_with("D9 "));
+    const ByteVector file = EncodeJpeg(image, {.level = 0, .method = 3});
+    EXPECT_TRUE(Markers(file).ends_with("D9 "));
+    // libjpeg-turbo stops a little short of the format's limit, as the header says.
+    if (std::max(size.width, size.height) > 65500) {
+      EXPECT_ANY_THROW(ReadWithLibjpeg(file));
+    } else {
+      EXPECT_EQ(ReadWithLibjpeg(file).size.width, size.width);
+    }
   }
 }
 
