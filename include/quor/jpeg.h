@@ -61,10 +61,11 @@ enum QUORJpegFrameType : uint32_t {
 
 // Encoding
 //
-// Set the size (at most 65535 a side) and the colour space: grey, RGB, CMYK or inverted CMYK, with
-// 8 bits a sample. Metadata is written as it is set, so it must come before the pixels; later it
-// gives eQUORErrorWriteFailed, and data too large for its segment eQUORErrorInvalidValue. Only a
-// whole interleaved image is resampled. A failure of the stream is reported as eQUORErrorFailed.
+// Set the size (at most 65535 a side, but libjpeg-turbo refuses files wider or higher than 65500)
+// and the colour space: grey, RGB, CMYK or inverted CMYK, with 8 bits a sample. Metadata is written
+// as it is set, so it must come before the pixels; later it gives eQUORErrorWriteFailed, and data
+// too large for its segment eQUORErrorInvalidValue. Only a whole interleaved image is resampled. A
+// failure of the stream, whatever the code of its callback, is reported as eQUORErrorFailed.
 
 namespace QUOR {
 namespace Impl {

@@ -199,6 +199,37 @@ TEST(JpegDecoder, FollowsTheTransformSegment) {
   }
 }
 
+// libjpeg-turbo marks RGB, CMYK and YCCK with an APP14 segment that has an identifier of its own.
+// Unmarked, its RGB is known by the names of the components, unless a JFIF segment says YCbCr.
+TEST(JpegDecoder, TakesOtherProgramsFilesInTheirColours) {
+  const Libjpeg::Segment jfif = {0, {'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0}};
+  struct Case {
+    uint32_t components;
+    Space storedAs;
+    bool marked;
+    std::vector<Libjpeg::Segment> segments;
+  };
+  const Case cases[] = {{3, Space::kRGB, true, {}},
+                        {3, Space::kRGB, false, {}},
+                        {3, Space::kRGB, false, {jfif}},
+                        {4, Space::kCMYK, true, {}},
+                        {4, Space::kYCCK, true, {}}};
+  for (const Case& c : cases) {
+    for (const bool progressive : {false, true}) {
+      SCOPED_TRACE(testing::Message() << &c - cases << (progressive ? ", progressive" : ""));
+      const ByteVector file =
+          MakeJpeg(SmoothImage({50, 19}, c.components), {.sampling = {{2, 1}},
+                                                         .storedAs = c.storedAs,
+                                                         .progressive = progressive,
+                                                         .segments = c.segments,
+                                                         .markTransform = c.marked});
+      ExpectAsJudge(file);
+      EXPECT_EQ(Decoding(file).Integer(eQUORFormatJPEG, eQUORJpegValueUntransformed),
+                c.marked && c.storedAs != Space::kYCCK);
+    }
+  }
+}
+
 TEST(JpegDecoder, PlacesComponentsAsAsked) {
   struct Case {
     QUORComponentOrder order;
