@@ -55,5 +55,24 @@ TEST(Bicubic, KeepsTheBrightnessWhereEveryWeightWouldRoundToZero) {
             source.bytes[0]);
 }
 
+// Weights rounded one by one drift from one in total by up to a quarter before anything is done.
+TEST(Bicubic, KeepsAFlatImageFlatAtAnyReduction) {
+  for (const uint32_t depth : {8, 16}) {
+    for (const uint32_t ratio : {5000, 7919, 12345, 20000}) {
+      for (const QUORDimension size : {QUORDimension(ratio, 2), QUORDimension(3, ratio)}) {
+        Image flat = Unwritten(PixelLayout::Packed(size, 1, depth));
+        for (uint32_t y = 0; y < size.height; ++y) {
+          for (uint32_t x = 0; x < size.width; ++x) flat.Set(x, y, 0, 100);
+        }
+        for (int mode = 1; mode <= 4; ++mode) {
+          const Image reduced =
+              Resize(flat, LayoutOf(flat).Resized({1, 1}), QUORResamplingMethod(mode));
+          EXPECT_EQ(reduced.At(0, 0, 0), 100) << ratio << ":1 in " << size << ", mode " << mode;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace QUOR::Test
