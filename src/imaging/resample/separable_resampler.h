@@ -9,8 +9,6 @@
 
 namespace QUOR::Impl {
 
-enum class Threading { kCallingThread, kPool };
-
 // Runs a pair of filters over an image, the vertical one first.
 //
 // The target is made in rounds. A round fetches the source rows that it needs, on the calling
