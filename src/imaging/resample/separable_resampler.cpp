@@ -15,6 +15,9 @@ constexpr uint64_t kTileRowBytes = 4096;
 constexpr uint64_t kMinTileWidth = 32;
 constexpr uint64_t kStreamedSourceRowsPerRound = 128;
 constexpr uint64_t kMaxRowsPerRound = 1024;
+// A tile whose columns draw on more of the source than this takes it in pieces, so that a strong
+// reduction to a narrow target costs each task a few rows of this length, not of the source's.
+constexpr size_t kMaxPieceBytes = 16384;
 
 template <class Byte>
 TileSide<Byte> DescribeSide(const PixelLayout& layout, Byte* firstRow, Range columns) {
@@ -67,10 +70,16 @@ void SeparableResampler::PlanColumns() {
   tileWidth_ = static_cast<uint32_t>(
       std::max(CeilDivide<uint64_t>(columns.Count(), tilesAcross), kMinTileWidth));
 
-  size_t longestRow = size_t{std::min(tileWidth_, columns.Count())} * target_.BytesPerPixel();
+  const size_t pixelBytes = source.BytesPerPixel();
+  pieceWidth_ = static_cast<uint32_t>(
+      std::max<size_t>(kMaxPieceBytes / pixelBytes / kPieceAlignment, 1) * kPieceAlignment);
+  const size_t tileTargetWidth = std::min(tileWidth_, columns.Count());
+  size_t longestRow = tileTargetWidth * target_.BytesPerPixel();
   for (size_t i = 0; i < columns.PieceCount(tileWidth_); ++i) {
     const Range support = filters_.horizontal->SupportOfAll(columns.Piece(i, tileWidth_));
-    longestRow = std::max(longestRow, size_t{support.Count()} * source.BytesPerPixel());
+    longestRow = std::max(longestRow, size_t{std::min(support.Count(), pieceWidth_)} * pixelBytes);
+    if (support.Count() > pieceWidth_)
+      sumBytes_ = tileTargetWidth * source.componentCount * kMaxSumBytes;
   }
   // An odd number of lines, so that the rows of a tile fall into different cache sets.
   scratchRowBytes_ = (CeilDivide(longestRow, kCacheLineBytes) | 1) * kCacheLineBytes;
@@ -81,7 +90,7 @@ void SeparableResampler::RunRound(const Round& round) {
   const size_t tiles =
       round.rows.PieceCount(kTileRows) * CeilDivide(target_.size.width, tileWidth_);
   const size_t slots = threading_ == Threading::kPool ? GXThreading::ParallelSlots(tiles) : 1;
-  const size_t slotBytes = kTileScratchAreas * kTileRows * scratchRowBytes_;
+  const size_t slotBytes = kTileScratchAreas * kTileRows * scratchRowBytes_ + sumBytes_;
   const size_t scratchBytes = slots * slotBytes;
   if (scratch_.size() < scratchBytes) scratch_ = AlignedBuffer<uint8_t>(scratchBytes);
 
@@ -110,7 +119,9 @@ Tile SeparableResampler::DescribeTile(const Round& round, size_t index, uint8_t*
           .left = sourceColumns.first,
           .top = round.firstSourceRow,
           .scratch = scratch,
-          .scratchRowBytes = scratchRowBytes_};
+          .scratchRowBytes = scratchRowBytes_,
+          .pieceWidth = pieceWidth_,
+          .sums = scratch + kTileScratchAreas * kTileRows * scratchRowBytes_};
 }
 
 }  // namespace QUOR::Impl

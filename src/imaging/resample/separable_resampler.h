@@ -41,6 +41,8 @@ class SeparableResampler final : public Resampler {
   std::optional<WeightTable> columnWeights_;
   uint32_t tileWidth_ = 0;
   size_t scratchRowBytes_ = 0;
+  uint32_t pieceWidth_ = 0;
+  size_t sumBytes_ = 0;  // For tiles that take the source in pieces.
   AlignedBuffer<uint8_t> scratch_;
 };
 
