@@ -165,9 +165,10 @@ class TileFilter {
     return Samples::Set32(pair);
   }
 
-  // The taps from `first` to `end` of `taps`, the first of which lies at `tap`.
-  QUOR_LANE_OP void AddTaps(Sum& sum, const uint8_t* tap, size_t stride, const Contribution& taps,
-                            uint32_t first, uint32_t end) {
+  // The taps from `first` to `end` of `taps`, the first of which lies at `tap`. The sum is a value,
+  // which stays in registers.
+  QUOR_LANE_OP Sum AddTaps(Sum sum, const uint8_t* tap, size_t stride, const Contribution& taps,
+                           uint32_t first, uint32_t end) {
     uint32_t i = first;
     for (; i + 1 < end; i += 2, tap += 2 * stride) {
       sum.Add(Samples::Load(tap), Samples::Load(tap + stride), WeightPair(taps.weights + i));
@@ -177,6 +178,7 @@ class TileFilter {
       sum.Add(Samples::Load(tap), Samples::Zero(),
               Samples::Set32(static_cast<uint16_t>(taps.weights[i])));
     }
+    return sum;
   }
 
   // Reads no byte beyond the tile: the last vector overlaps the one before it. The columns count
@@ -260,8 +262,9 @@ class TileFilter {
         if (first >= end) continue;
         const uint8_t* from = sourceColumns_ + (first - sources.first) * sourceStride;
         for (uint32_t c = 0; c < components; ++c) {
-          AddTaps(*sumOf(x, c), from + tile.source.order[c] * kBytes, sourceStride, taps,
-                  first - taps.first, end - taps.first);
+          Sum* sum = sumOf(x, c);
+          *sum = AddTaps(*sum, from + tile.source.order[c] * kBytes, sourceStride, taps,
+                         first - taps.first, end - taps.first);
         }
       }
     }
