@@ -24,6 +24,9 @@ constexpr size_t kMaxPieceBytes = 16384;
 constexpr size_t kMaxScratchBytes = size_t{8} << 20;
 // The source rows that a target row of a stream may span before they are summed as they come.
 constexpr uint64_t kMaxWindowBytes = uint64_t{8} << 20;
+// Summing pays where a source row adds to few target rows, as in a reduction; under a blur every
+// one of its taps is a target row of its own.
+constexpr uint64_t kMaxOpenRows = 8;
 
 template <class Byte>
 TileSide<Byte> DescribeSide(const PixelLayout& layout, Byte* firstRow, Range columns) {
@@ -63,8 +66,10 @@ void SeparableResampler::WriteRows(uint8_t* destination, Range rows) {
 
 bool SeparableResampler::SpansTooMuchOfAStream() const {
   if (!source_.IsStreamed()) return false;
-  const Range support = filters_.vertical->Support(target_.size.height / 2);
-  return uint64_t{support.Count()} * source_.Layout().rowBytes > kMaxWindowBytes;
+  const PixelLayout& source = source_.Layout();
+  const uint64_t supportRows = filters_.vertical->Support(target_.size.height / 2).Count();
+  return supportRows * source.rowBytes > kMaxWindowBytes &&
+         supportRows * target_.size.height <= kMaxOpenRows * source.size.height;
 }
 
 // Rounds of rows that were filtered down the columns already, and that the tiles only copy.
