@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ctime>
 
 #include "imaging/resample/images.h"
@@ -13,8 +14,9 @@ namespace {
 
 using Impl::PixelLayout;
 
+// Sanitizers make the library some ten to forty times slower, and only its memory is judged then.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr double kProcessorSeconds = 20;
+constexpr double kProcessorSeconds = INFINITY;
 #else
 constexpr double kProcessorSeconds = 1;
 #endif
