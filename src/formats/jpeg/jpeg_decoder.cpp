@@ -149,9 +149,13 @@ void JpegDecoder::DecodeInto(TargetBuffers buffers, uint32_t rowCount) {
   }
   uint32_t written = std::min(rowCount, RowsLeft());
   const uint32_t end = nextRow_ + written;
-  if (const GXJPEGError status = engine_->DecodeRows(planes, written)) {
+  // Once the data has failed for good, the rest is not read again.
+  if (hasFailed_) {
+    written = 0;
+  } else if (const GXJPEGError status = engine_->DecodeRows(planes, written)) {
     Require(options_.noDecodeErrors && IsDamage(status), MapGXJPEGError(status));
     written = std::clamp(engine_->FinishedRows(), nextRow_, end) - nextRow_;
+    hasFailed_ = true;
   }
   nextRow_ = end;
   for (uint32_t part = 0; part < buffers.size(); ++part) {

@@ -22,16 +22,19 @@ struct BlockKernels {
     uint8_t of[kBlockSize + kZeroRun] = {};
   } kPlaces = {};
 
-  static void DecodeSequential(ScanState& state, McuRun run) {
+  static uint32_t DecodeSequential(ScanState& state, McuRun run) {
     const ScanPlan& plan = state.plan;
     BitCursor in = state.reader.Cursor();
-    for (size_t mcu = run.first; mcu < run.end; ++mcu) {
+    size_t end = run.end;
+    for (size_t mcu = run.first; mcu < end; ++mcu) {
       for (const McuBlock* block = plan.blocks; block < plan.blocks + plan.blockCount; ++block) {
         int16_t* const values = run.line[block->offset + mcu * block->step].values;
         for (size_t i = 0; i < kBlockSize; i += Lanes::kBytes / 2) {
           Lanes::Store(values + i, Lanes::Zero());
         }
-        state.reader.PrepareBlock(in);
+        if (state.reader.PrepareBlock(in)) [[unlikely]] {
+          end = mcu + 1;
+        }
         const Token dc = in.ReadToken(*block->dcTable);
         if (dc.IsBadCode()) state.FailBlock(eGXJPEGErrorBadHuffmanTable);
         values[0] = Predict(state, *block, dc);
@@ -42,6 +45,7 @@ struct BlockKernels {
       }
     }
     state.reader.SetCursor(in);
+    return static_cast<uint32_t>(end);
   }
 
   template <bool kIsRefinement>

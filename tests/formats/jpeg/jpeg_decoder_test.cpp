@@ -345,30 +345,6 @@ Image DarkNoise(QUORDimension size) {
   return image;
 }
 
-TEST(JpegDecoder, CutFileFailsOrIsWrittenWhole) {
-  const Image image = DarkNoise({16, 32});
-  for (const uint32_t interval : {0, 2, 3}) {
-    const ByteVector file = MakeJpeg(image, {.restartInterval = interval, .optimize = true});
-    const Image whole = Decode(file);
-    const size_t data = EndOfJpegSegment(file, GXJPEG::Impl::kSOS);
-    for (size_t length = data; length < file.size(); ++length) {
-      const ByteSpan cut = ByteSpan(file).first(length);
-      const Image partial = Decode(cut, Tolerant);
-      const auto [end, unused] = std::ranges::mismatch(partial.bytes, whole.bytes);
-      const size_t goodRows = (end - partial.bytes.begin()) / 16;
-      EXPECT_GE(goodRows + 12, 32 * (length - data) / (file.size() - data)) << length;
-      const QUORError code = CodeOf([&] { Decode(cut); });
-      if (code == eQUORErrorNone) {
-        EXPECT_GE(goodRows, 24U) << length;
-      } else {
-        EXPECT_TRUE(code == eQUORErrorEndOfData || code == eQUORErrorInvalidValue) << length;
-        EXPECT_TRUE(std::all_of(end, partial.bytes.end(), [](uint8_t b) { return b == 0; }))
-            << length;
-      }
-    }
-  }
-}
-
 // Only the first scan gives a row anything of its own: a cut there fails, a cut later does not.
 TEST(JpegDecoder, CutProgressiveFileFailsInItsFirstScan) {
   using GXJPEG::Impl::kSOS;

@@ -172,9 +172,15 @@ TEST(Damage, ProgressiveScansBeforeACutAreDelivered) {
   EXPECT_EQ(StatusOf(early, {.warnings = &callback}), eGXJPEGErrorUnexpectedEndOfData);
   EXPECT_EQ(listener.codes, std::vector<int32_t>{eGXJPEGErrorUnexpectedEndOfData});
 
+  // With restart markers alike, in the first scan and in a later one.
   const ByteVector restarts = SmallFile({.restartInterval = 2, .progressive = true});
-  EXPECT_EQ(StatusOf(ByteSpan(restarts).first(FindJpegMarker(restarts, kRST0 + 3, 2))),
-            eGXJPEGErrorBadEntropyData);
+  const size_t laterCut = FindJpegMarker(restarts, kRST0 + 3, 2);
+  ASSERT_GT(laterCut, FindJpegMarker(restarts, kSOS, 1));
+  EXPECT_EQ(StatusOf(ByteSpan(restarts).first(laterCut)), eGXJPEGErrorNone);
+  EXPECT_EQ(StatusOf(ByteSpan(restarts).first(laterCut), {.strict = true}),
+            eGXJPEGErrorUnexpectedEndOfData);
+  EXPECT_EQ(StatusOf(ByteSpan(restarts).first(FindJpegMarker(restarts, kRST0 + 1))),
+            eGXJPEGErrorUnexpectedEndOfData);
 }
 
 TEST(Damage, ProgressiveScansAreCheckedAndCounted) {

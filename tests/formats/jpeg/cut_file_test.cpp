@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "jpeg/syntax.h"
+#include "support/decoding.h"
+#include "support/files.h"
+#include "support/jpeg_files.h"
+
+namespace QUOR::Test {
+namespace {
+
+using GXJPEG::Impl::kSOS;
+using Libjpeg::WriteOptions;
+
+void Tolerant(DecodeOptions* options) { QUORDecodeOptionsSetNoDecodeErrors(options, 1); }
+
+// The code of a decode, and what it wrote if it succeeded.
+std::pair<QUORError, Image> Outcome(ByteSpan file, const Configure& configure = {}) {
+  Image image;
+  const QUORError code = CodeOf([&] { image = Decode(file, configure); });
+  return {code, std::move(image)};
+}
+
+// What the engine makes of blocks whose coefficients are all 0, and what the adapter writes in rows
+// that it has nothing for.
+bool IsCleared(const Image& image, QUORPoint origin, QUORDimension size) {
+  const Image part = image.Cropped(origin, size);
+  return std::ranges::all_of(part.bytes, [&](uint8_t b) { return b == part.bytes[0]; }) &&
+         (part.bytes[0] == 0 || part.bytes[0] == 128);
+}
+
+// Counts the MCUs that are as in the whole file's decode; every other one must be cleared.
+uint32_t CountWholeMcus(const Image& image, const Image& whole, QUORDimension mcu) {
+  uint32_t count = 0;
+  for (uint32_t y = 0; y < whole.size.height; y += mcu.height) {
+    for (uint32_t x = 0; x < whole.size.width; x += mcu.width) {
+      const QUORDimension size = {std::min(mcu.width, whole.size.width - x),
+                                  std::min(mcu.height, whole.size.height - y)};
+      if (image.Cropped({x, y}, size).bytes == whole.Cropped({x, y}, size).bytes) {
+        ++count;
+      } else {
+        EXPECT_TRUE(IsCleared(image, {x, y}, size)) << "MCU at " << x << ", " << y;
+      }
+    }
+  }
+  return count;
+}
+
+struct Kind {
+  const char* name;
+  QUORDimension size;
+  WriteOptions options;
+};
+
+// Serial, with restarts and without, parallel, buffered, and images of one MCU row.
+const Kind kSequentialKinds[] = {
+    {"interleaved", {64, 32}, {}},
+    {"restarts", {64, 32}, {.restartInterval = 3}},
+    {"restart rows", {64, 32}, {.restartRows = 1}},
+    {"scans apart", {64, 32}, {.scans = {{{0}}, {{1}}, {{2}}}}},
+    {"scans partly apart", {64, 32}, {.restartInterval = 2, .scans = {{{0, 2}}, {{1}}}}},
+    {"one row", {83, 16}, {}},
+    {"one row of restart rows", {83, 16}, {.restartInterval = 2}},
+    {"one row with restarts", {83, 16}, {.restartInterval = 4}},
+};
+
+// Each cut either fails, or decodes as the whole file does because it lacks nothing but the end
+// marker. With the option it succeeds, and shows every MCU that its data holds and no other.
+TEST(CutJpeg, SequentialFileFailsUnlessItLacksOnlyItsEnd) {
+  for (const Kind& kind : kSequentialKinds) {
+    SCOPED_TRACE(kind.name);
+    WriteOptions options = kind.options;
+    options.sampling = kSampling420;
+    const ByteVector file = MakeJpeg(SmoothImage(kind.size, 3), options);
+    const Image whole = Decode(file);
+    uint32_t shown = 0;
+    for (size_t length = EndOfJpegSegment(file, kSOS); length < file.size(); ++length) {
+      SCOPED_TRACE(length);
+      const ByteSpan cut = ByteSpan(file).first(length);
+      const auto [code, image] = Outcome(cut);
+      if (code == eQUORErrorNone) {
+        EXPECT_EQ(image.bytes, whole.bytes);
+      } else {
+        EXPECT_TRUE(code == eQUORErrorEndOfData || code == eQUORErrorInvalidValue) << code;
+      }
+      const auto [tolerantCode, tolerated] = Outcome(cut, Tolerant);
+      ASSERT_EQ(tolerantCode, eQUORErrorNone);
+      const uint32_t count = CountWholeMcus(tolerated, whole, {16, 16});
+      EXPECT_GE(count, shown);
+      shown = count;
+    }
+    EXPECT_EQ(shown,
+              Impl::CeilDivide(kind.size.width, 16U) * Impl::CeilDivide(kind.size.height, 16U));
+  }
+}
+
+}  // namespace
+}  // namespace QUOR::Test
