@@ -11,7 +11,7 @@ namespace GXJPEG::Impl::inline Decoding {
 constexpr size_t kRowPadding = 32;
 
 struct Kernels {
-  SequentialDecoder decodeSequential;
+  BlockDecoder decodeSequential;
   BlockDecoder decodeDc;
   BlockDecoder refineDc;
   BlockDecoder decodeAc;

@@ -25,6 +25,49 @@ uint32_t FirstMcuLacking(const Frame& frame, const ScanPlan& plan, ScanCut cut) 
   return rowStart + (endsMcus ? cut.mcu / component.h : 0);
 }
 
+// Where a progressive run began. Once the end of the data is in the buffer, the run can be gone
+// over again; a first scan only writes what was not there, so going over it changes nothing.
+class ProgressiveCheckpoint {
+ public:
+  explicit ProgressiveCheckpoint(const ScanState& state)
+      : canRewind_(state.reader.HasTakenEnd()),
+        cursor_(state.reader.Cursor()),
+        predictors_(std::to_array(state.predictors)),
+        endOfBandRun_(state.endOfBandRun) {}
+
+  // The first MCU of the run that was decoded from zeros past the end.
+  uint32_t FindFirstDry(ScanState& state, const McuRun& run, BlockDecoder decode,
+                        uint32_t decodedEnd) const {
+    if (!canRewind_) return decodedEnd - 1;
+    state.reader.SetCursor(cursor_);
+    std::ranges::copy(predictors_, state.predictors);
+    state.endOfBandRun = endOfBandRun_;
+    for (uint32_t mcu = run.first; mcu + 1 < decodedEnd; ++mcu) {
+      decode(state, {.line = run.line, .nonzero = run.nonzero, .first = mcu, .end = mcu + 1});
+      if (state.HasRunDry()) return mcu;
+    }
+    return decodedEnd - 1;
+  }
+
+ private:
+  bool canRewind_;
+  BitCursor cursor_;
+  std::array<int32_t, kMaxComponents> predictors_;
+  uint32_t endOfBandRun_;
+};
+
+// Takes back what a first scan wrote in the MCUs from `first` to `end`.
+void ClearCoded(const ScanPlan& plan, const McuRun& run, uint32_t first, uint32_t end) {
+  const uint64_t band = (~uint64_t{0} << plan.scan.ss) & (~uint64_t{0} >> (63 - plan.scan.se));
+  for (const McuBlock& block : std::span(plan.blocks, plan.blockCount)) {
+    for (uint32_t mcu = first; mcu < end; ++mcu) {
+      const size_t at = block.offset + size_t{mcu} * block.step;
+      for (uint32_t k = plan.scan.ss; k <= plan.scan.se; ++k) run.line[at].values[kZigzag[k]] = 0;
+      if (run.nonzero != nullptr) run.nonzero[at] &= ~band;
+    }
+  }
+}
+
 }  // namespace
 
 SequentialScanDecoder::SequentialScanDecoder(const ScanPlan& plan, JPEGStreamReader& stream,
@@ -72,7 +115,7 @@ void SequentialScanDecoder::DecodeLine(Block* mcuRow) {
 }
 
 uint32_t SequentialScanDecoder::DecodeRun(const McuRun& run, uint32_t& decodedEnd) {
-  const SequentialDecoder decode = SelectKernels().decodeSequential;
+  const BlockDecoder decode = SelectKernels().decodeSequential;
   // Once the end of the data is in the buffer, the run can be gone over again.
   const bool canRewind = state_.reader.HasTakenEnd();
   const BitCursor start = state_.reader.Cursor();
@@ -126,7 +169,7 @@ uint32_t DecodeProgressive(const Header& header, JPEGStreamReader& stream, Warni
   const BlockDecoder decode = SelectProgressiveDecoder(plan.scan);
   ScanState state(plan, stream, warnings);
   // Zeros read as data would lay a pattern over what the earlier scans have built, so the scan ends
-  // with the line in which its data runs out. A restart marker that is not there means the same.
+  // where its data runs out. A restart marker that is not there means the same.
   const auto cutAt = [&](uint32_t line) {
     Require(warnings.ReportWarning(eGXJPEGErrorUnexpectedEndOfData),
             eGXJPEGErrorUnexpectedEndOfData);
@@ -141,10 +184,20 @@ uint32_t DecodeProgressive(const Header& header, JPEGStreamReader& stream, Warni
         state.BeginInterval();
       }
       run.end = run.first + std::min(plan.mcusPerLine - run.first, state.mcusToRestart);
-      state.mcusToRestart -= run.end - run.first;
-      decode(state, run);
+      const ProgressiveCheckpoint checkpoint(state);
+      const uint32_t decodedEnd = decode(state, run);
+      state.mcusToRestart -= decodedEnd - run.first;
+      if (state.HasRunDry()) {
+        // What a first scan wrote can be taken back; a refinement's few steps stay, as they are
+        // where the kernel stopped.
+        if (plan.scan.ah == 0) {
+          ClearCoded(plan, run, checkpoint.FindFirstDry(state, run, decode, decodedEnd),
+                     decodedEnd);
+        }
+        return cutAt(line);
+      }
+      run.end = decodedEnd;
     }
-    if (state.HasRunDry()) return cutAt(line);
   }
   return header.frame.mcusDown;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "jpeg/syntax.h"
 #include "support/decoding.h"
@@ -45,6 +46,13 @@ uint32_t CountWholeMcus(const Image& image, const Image& whole, QUORDimension mc
     }
   }
   return count;
+}
+
+// The first marker after the entropy-coded data of the n-th scan.
+size_t EndOfScanData(ByteSpan file, size_t n) {
+  size_t at = EndOfJpegSegment(file, kSOS, n);
+  while (file[at] != 0xFF || file[at + 1] == 0 || GXJPEG::Impl::IsRestart(file[at + 1])) ++at;
+  return at;
 }
 
 struct Kind {
@@ -92,6 +100,55 @@ TEST(CutJpeg, SequentialFileFailsUnlessItLacksOnlyItsEnd) {
     }
     EXPECT_EQ(shown,
               Impl::CeilDivide(kind.size.width, 16U) * Impl::CeilDivide(kind.size.height, 16U));
+  }
+}
+
+// A cut in a later scan leaves out only some refinement, so it is shown as libjpeg-turbo shows it;
+// a cut in the first leaves rows nothing of their own.
+TEST(CutJpeg, ProgressiveFileShowsTheScansBeforeTheCut) {
+  for (const uint32_t interval : {0, 2}) {
+    SCOPED_TRACE(interval);
+    const ByteVector file =
+        MakeJpeg(SmoothImage({64, 32}, 3),
+                 {.sampling = kSampling420, .restartInterval = interval, .progressive = true});
+    const size_t firstEnd = EndOfScanData(file, 0);
+    double worst = 100;
+    for (size_t length = EndOfJpegSegment(file, kSOS); length < file.size(); ++length) {
+      SCOPED_TRACE(length);
+      const ByteSpan cut = ByteSpan(file).first(length);
+      const auto [code, image] = Outcome(cut);
+      if (length < firstEnd) {
+        EXPECT_EQ(code, eQUORErrorEndOfData);
+      } else {
+        ASSERT_EQ(code, eQUORErrorNone);
+        // The judge refuses a cut in a segment between scans.
+        try {
+          worst = std::min(worst, Psnr(image, JudgeJpeg(cut, {.allowWarnings = true})));
+        } catch (const std::runtime_error&) {
+        }
+      }
+      EXPECT_EQ(Outcome(cut, Tolerant).first, eQUORErrorNone);
+    }
+    EXPECT_GE(worst, 27);
+  }
+}
+
+TEST(CutJpeg, ProgressiveFileCutInALaterScanIsAsLibjpegShowsIt) {
+  const Image photograph = Photograph().Cropped({600, 500}, {480, 320});
+  for (const uint32_t interval : {0, 5}) {
+    SCOPED_TRACE(interval);
+    const ByteVector file = MakeJpeg(
+        photograph, {.sampling = kSampling420, .restartInterval = interval, .progressive = true});
+    const Image whole = JudgeJpeg(file);
+    for (const size_t scan : {2, 4, 7}) {
+      const size_t data = EndOfJpegSegment(file, kSOS, scan);
+      const ByteSpan cut = ByteSpan(file).first((data + EndOfScanData(file, scan)) / 2);
+      const auto [code, image] = Outcome(cut);
+      ASSERT_EQ(code, eQUORErrorNone);
+      const double judged = Psnr(JudgeJpeg(cut, {.allowWarnings = true}), whole);
+      EXPECT_GE(Psnr(image, whole), judged - 1) << scan;
+      EXPECT_EQ(Decode(cut, Tolerant).bytes, image.bytes);
+    }
   }
 }
 
