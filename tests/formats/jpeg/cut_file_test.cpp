@@ -103,6 +103,40 @@ TEST(CutJpeg, SequentialFileFailsUnlessItLacksOnlyItsEnd) {
   }
 }
 
+Configure AtScale(uint8_t scale, QUORDimension target = {}, bool tolerant = false) {
+  return [=](DecodeOptions* options) {
+    QUORDecodeOptionsSetDirectDecode(options, scale);
+    QUORDecodeOptionsSetImageResampling(options, eQUORResamplingBicubic, target);
+    QUORDecodeOptionsSetNoDecodeErrors(options, tolerant);
+  };
+}
+
+// The case of one MCU row, which every cut falls in, at every scale and to a target.
+TEST(CutJpeg, ImageOfOneMcuRowFailsAtEveryScale) {
+  const Image photograph = Photograph().Cropped({0, 700}, {4003, 16});
+  for (const WriteOptions& options : {WriteOptions{.sampling = kSampling420},
+                                      {.sampling = kSampling420, .restartInterval = 4},
+                                      {.sampling = kSampling420, .restartRows = 1}}) {
+    const ByteVector file = MakeJpeg(photograph, options);
+    const Image whole = Decode(file);
+    const size_t data = EndOfJpegSegment(file, kSOS);
+    for (const uint32_t percent : {5, 50, 90}) {
+      SCOPED_TRACE(percent);
+      const ByteSpan cut = ByteSpan(file).first(data + (file.size() - data) * percent / 100);
+      for (const uint8_t scale :
+           {eQUORDirectDecodeOff, eQUORDirectDecodeThreeQuarters, eQUORDirectDecodeHalf,
+            eQUORDirectDecodeQuarter, eQUORDirectDecodeEighth}) {
+        for (const QUORDimension target : {QUORDimension{}, QUORDimension(300, 3)}) {
+          EXPECT_EQ(CodeOf([&] { Decode(cut, AtScale(scale, target)); }), eQUORErrorEndOfData);
+          EXPECT_EQ(CodeOf([&] { Decode(cut, AtScale(scale, target, true)); }), eQUORErrorNone);
+        }
+      }
+      const uint32_t shown = CountWholeMcus(Decode(cut, Tolerant), whole, {16, 16});
+      EXPECT_NEAR(shown, 251 * percent / 100, 251 / 10);
+    }
+  }
+}
+
 // A cut in a later scan leaves out only some refinement, so it is shown as libjpeg-turbo shows it;
 // a cut in the first leaves rows nothing of their own.
 TEST(CutJpeg, ProgressiveFileShowsTheScansBeforeTheCut) {

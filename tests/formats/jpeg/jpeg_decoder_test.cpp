@@ -293,6 +293,18 @@ TEST(JpegDecoder, ReducesDirectlyAtOddSizes) {
   EXPECT_EQ(Decode(file, Scaled(0, {26, 12}, true)).bytes, Decode(file, Scaled(0, {26, 12})).bytes);
 }
 
+TEST(JpegDecoder, ReducesGreyDirectly) {
+  const ByteVector file = MakeJpeg(SmoothImage({203, 97}, 1));
+  EXPECT_TRUE(QUORDecoderGetDirectDecode(Decoding(file), eQUORFormatJPEG));
+  for (const QUORDirectDecode scale : {eQUORDirectDecodeThreeQuarters, eQUORDirectDecodeHalf,
+                                       eQUORDirectDecodeQuarter, eQUORDirectDecodeEighth}) {
+    const uint32_t eighths = scale == eQUORDirectDecodeThreeQuarters ? 6 : 8 / scale;
+    const Image judged = JudgeJpeg(file, {.eighths = eighths});
+    const Image reduced = Decode(file, Scaled(scale));
+    EXPECT_GE(Psnr(reduced, judged.Cropped({}, reduced.size)), 38) << eighths;
+  }
+}
+
 // An eighth has a pixel for every luma block of every MCU, so it may be larger than a tiny image.
 TEST(JpegDecoder, ReducesTinyImagesToAnEighth) {
   for (const QUORDimension size : {QUORDimension(1, 1), QUORDimension(213, 1), {3, 17}}) {
@@ -334,6 +346,14 @@ TEST(JpegDecoder, RefusesOptionsThatDoNotFit) {
        },
        eQUORErrorNotSupported}};
   for (const auto& c : cases) EXPECT_EQ(CodeOf([&] { Decoding(file, c.first); }), c.second);
+}
+
+TEST(JpegDecoder, AZeroSideIsAnInvalidSize) {
+  for (const size_t side : {5, 7}) {  // Height, then width, from the frame's marker.
+    ByteVector file = MakeJpeg(SmoothImage({32, 32}, 3));
+    std::fill_n(&file[FindJpegMarker(file, GXJPEG::Impl::kSOF0) + side], 2, 0);
+    EXPECT_EQ(CodeOf([&] { Decoding{file}; }), eQUORErrorInvalidDimensions) << side;
+  }
 }
 
 void Tolerant(DecodeOptions* options) { QUORDecodeOptionsSetNoDecodeErrors(options, 1); }
