@@ -137,6 +137,21 @@ TEST(CutJpeg, ImageOfOneMcuRowFailsAtEveryScale) {
   }
 }
 
+// The rows past the data of a file that claims far more are cleared, not decoded and resampled; the
+// whole takes a fraction of a second.
+TEST(CutJpeg, RowsThatAFileOnlyClaimsAreClearedAtOnce) {
+  ByteVector file = MakeJpeg(SmoothImage({64, 64}, 3), {.sampling = kSampling420});
+  const size_t frame = FindJpegMarker(file, GXJPEG::Impl::kSOF0);
+  for (const size_t side : {5, 7}) {
+    file[frame + side] = 60000 >> 8;
+    file[frame + side + 1] = 60000 & 0xFF;
+  }
+  EXPECT_EQ(CodeOf([&] { Decode(file, AtScale(0, {100, 100})); }), eQUORErrorEndOfData);
+  const Image image = Decode(file, AtScale(0, {100, 100}, true));
+  EXPECT_TRUE(std::all_of(image.bytes.begin() + image.rowBytes, image.bytes.end(),
+                          [](uint8_t b) { return b == 0; }));
+}
+
 // A cut in a later scan leaves out only some refinement, so it is shown as libjpeg-turbo shows it;
 // a cut in the first leaves rows nothing of their own.
 TEST(CutJpeg, ProgressiveFileShowsTheScansBeforeTheCut) {
