@@ -55,6 +55,26 @@ size_t EndOfScanData(ByteSpan file, size_t n) {
   return at;
 }
 
+void TolerantCoefficients(DecodeOptions* options) {
+  Tolerant(options);
+  QUORDecodeOptionsSetPackingType(options, eQUORPackingPlanar);
+  QUORDecodeOptionsSetIntValue(options, eQUORFormatJPEG, eQUORJpegDecodeCoefficients, 1);
+}
+
+// Every block is as in the whole file, or all zero.
+void ExpectWholeOrClearedBlocks(ByteSpan cut, const std::vector<Image>& whole) {
+  constexpr size_t kBlockBytes = 128;
+  const std::vector<Image> planes = Decoding(cut, TolerantCoefficients).FillParts();
+  for (size_t c = 0; c < planes.size(); ++c) {
+    for (size_t at = 0; at < planes[c].bytes.size(); at += kBlockBytes) {
+      const ByteSpan block = ByteSpan(planes[c].bytes).subspan(at, kBlockBytes);
+      if (std::ranges::equal(block, ByteSpan(whole[c].bytes).subspan(at, kBlockBytes))) continue;
+      ASSERT_TRUE(std::ranges::all_of(block, [](uint8_t b) { return b == 0; }))
+          << "component " << c << ", block " << at / kBlockBytes;
+    }
+  }
+}
+
 struct Kind {
   const char* name;
   QUORDimension size;
@@ -82,6 +102,7 @@ TEST(CutJpeg, SequentialFileFailsUnlessItLacksOnlyItsEnd) {
     options.sampling = kSampling420;
     const ByteVector file = MakeJpeg(SmoothImage(kind.size, 3), options);
     const Image whole = Decode(file);
+    const std::vector<Image> wholeCoefficients = Decoding(file, TolerantCoefficients).FillParts();
     uint32_t shown = 0;
     for (size_t length = EndOfJpegSegment(file, kSOS); length < file.size(); ++length) {
       SCOPED_TRACE(length);
@@ -94,6 +115,7 @@ TEST(CutJpeg, SequentialFileFailsUnlessItLacksOnlyItsEnd) {
       }
       const auto [tolerantCode, tolerated] = Outcome(cut, Tolerant);
       ASSERT_EQ(tolerantCode, eQUORErrorNone);
+      ExpectWholeOrClearedBlocks(cut, wholeCoefficients);
       const uint32_t count = CountWholeMcus(tolerated, whole, {16, 16});
       EXPECT_GE(count, shown);
       shown = count;
