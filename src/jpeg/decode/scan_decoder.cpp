@@ -25,17 +25,20 @@ uint32_t FirstMcuLacking(const Frame& frame, const ScanPlan& plan, ScanCut cut) 
   return rowStart + (endsMcus ? cut.mcu / component.h : 0);
 }
 
-// Where a progressive run began. Once the end of the data is in the buffer, the run can be gone
-// over again; a first scan only writes what was not there, so going over it changes nothing.
-class ProgressiveCheckpoint {
+// Where a run began. Once the end of the data is in the buffer, the run can be gone over again: a
+// sequential scan or a first progressive one only writes what was not there, so that changes
+// nothing.
+class RunCheckpoint {
  public:
-  explicit ProgressiveCheckpoint(const ScanState& state)
+  explicit RunCheckpoint(const ScanState& state)
       : canRewind_(state.reader.HasTakenEnd()),
         cursor_(state.reader.Cursor()),
         predictors_(std::to_array(state.predictors)),
         endOfBandRun_(state.endOfBandRun) {}
 
-  // The first MCU of the run that was decoded from zeros past the end.
+  // The first MCU of the run that was decoded from zeros past the end. Without the end in the
+  // buffer at the start, the run stopped after the MCU that took it in, before which none could
+  // run dry.
   uint32_t FindFirstDry(ScanState& state, const McuRun& run, BlockDecoder decode,
                         uint32_t decodedEnd) const {
     if (!canRewind_) return decodedEnd - 1;
@@ -116,22 +119,10 @@ void SequentialScanDecoder::DecodeLine(Block* mcuRow) {
 
 uint32_t SequentialScanDecoder::DecodeRun(const McuRun& run, uint32_t& decodedEnd) {
   const BlockDecoder decode = SelectKernels().decodeSequential;
-  // Once the end of the data is in the buffer, the run can be gone over again.
-  const bool canRewind = state_.reader.HasTakenEnd();
-  const BitCursor start = state_.reader.Cursor();
-  const auto predictors = std::to_array(state_.predictors);
+  const RunCheckpoint checkpoint(state_);
   decodedEnd = decode(state_, run);
   if (!state_.HasRunDry()) return decodedEnd;
-  // Otherwise it stopped after the MCU that took the end in, before which none could run dry.
-  if (!canRewind) return decodedEnd - 1;
-
-  state_.reader.SetCursor(start);
-  std::ranges::copy(predictors, state_.predictors);
-  for (uint32_t mcu = run.first; mcu + 1 < decodedEnd; ++mcu) {
-    decode(state_, {.line = run.line, .first = mcu, .end = mcu + 1});
-    if (state_.HasRunDry()) return mcu;
-  }
-  return decodedEnd - 1;
+  return checkpoint.FindFirstDry(state_, run, decode, decodedEnd);
 }
 
 // A marker with a later number than expected means that whole intervals were lost.
@@ -184,12 +175,12 @@ uint32_t DecodeProgressive(const Header& header, JPEGStreamReader& stream, Warni
         state.BeginInterval();
       }
       run.end = run.first + std::min(plan.mcusPerLine - run.first, state.mcusToRestart);
-      const ProgressiveCheckpoint checkpoint(state);
+      const RunCheckpoint checkpoint(state);
       const uint32_t decodedEnd = decode(state, run);
       state.mcusToRestart -= decodedEnd - run.first;
       if (state.HasRunDry()) {
-        // What a first scan wrote can be taken back; a refinement's few steps stay, as they are
-        // where the kernel stopped.
+        // What a first scan wrote can be taken back. A refinement's steps cannot be told from
+        // what was there, and stay, on the few blocks before the kernel stopped.
         if (plan.scan.ah == 0) {
           ClearCoded(plan, run, checkpoint.FindFirstDry(state, run, decode, decodedEnd),
                      decodedEnd);
