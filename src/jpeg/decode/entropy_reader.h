@@ -17,8 +17,9 @@ class EntropyReader {
   [[gnu::always_inline]] BitCursor Cursor() const { return cursor_; }
   [[gnu::always_inline]] void SetCursor(const BitCursor& cursor) { cursor_ = cursor; }
 
-  // Makes sure that the cursor can read any one block. True once the end of the data has been
-  // taken in, which is never sooner than the block before it.
+  // Makes sure that the cursor can read any one block. True if it has just taken in the end of the
+  // data, before which every block was read from real bytes, or if it finds the cursor far past
+  // that end.
   [[gnu::always_inline]] bool PrepareBlock(BitCursor& cursor) {
     if (cursor.next > limit_) [[unlikely]] {
       cursor.next = Extend(cursor.next);

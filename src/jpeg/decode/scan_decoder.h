@@ -19,9 +19,9 @@ class SequentialScanDecoder {
   SequentialScanDecoder(const ScanPlan& plan, JPEGStreamReader& stream, Warnings& warnings,
                         uint32_t firstLine = 0);
 
-  // Writes every block of the next line, or throws. Data that ends in the line fails it if that is
-  // not tolerated, or if none of the line was read. Otherwise the MCUs that were not read from real
-  // bytes are cleared, and every later line fails without being read.
+  // Writes every block of the next line, or throws. Data that ends in the line fails it unless
+  // that is tolerated; then the MCUs that were not read from real bytes are cleared, and every
+  // later line fails without being read.
   void DecodeLine(Block* mcuRow);
   const std::optional<ScanCut>& Cut() const { return cut_; }
 
