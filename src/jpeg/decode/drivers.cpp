@@ -70,7 +70,7 @@ class PipelinedDriver : public Driver {
     const uint32_t first = request.firstMcuRow;
     const GXJPEGError status = Guard(eGXJPEGErrorUnexpected, [&] {
       pipeline.Run(
-          std::min(request.mcuRowCount, rowLimit_ - first),
+          std::min(request.mcuRowCount, rowLimit_ - std::min(first, rowLimit_)),
           [&](uint32_t item, uint32_t slot) { produce(first + item, slot); },
           [&](uint32_t item, uint32_t slot, uint32_t lane) { consume(first + item, slot, lane); });
     });
