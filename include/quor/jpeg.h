@@ -8,6 +8,13 @@
 #include "quor/types.h"
 
 // Decoding
+//
+// A file whose data ends early fails the fill with eQUORErrorEndOfData, unless it lacks nothing but
+// its end marker, or it is progressive and the cut falls after the first DC scan of every
+// component: then it is what the scans before the cut make of it. With
+// QUORDecodeOptionsSetNoDecodeErrors the fill succeeds instead, and what the data does not reach is
+// cleared: the rest of the MCU row in which a sequential frame's data ends comes out grey, and the
+// rows below are zero.
 
 /// Keys of QUORDecodeOptionsSetIntValue. The value 1 switches each on.
 enum QUORJpegDecodeKey : uint32_t {

@@ -43,7 +43,10 @@ void MarkerParser::ReadTables(JPEGStreamReader source) {
   for (auto marker = source.NextMarker(); marker && marker != kEOI; marker = source.NextMarker()) {
     if (marker == kSOI || IsRestart(*marker)) continue;
     const std::optional<ByteView> segment = ReadSegment(source);
-    Require(segment.has_value(), eGXJPEGErrorReadFailed);
+    if (!segment) {
+      warnings_.ReportWarning(eGXJPEGErrorUnexpectedEndOfData);
+      ThrowGXJPEGError(eGXJPEGErrorUnexpectedEndOfData);
+    }
     if (*marker == kDQT || *marker == kDHT) HandleSegment(*marker, *segment);
   }
 }
