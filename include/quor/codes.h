@@ -87,7 +87,8 @@ enum QUOROrientation : uint32_t {
 };
 
 /// Methods 6 to 9 take 8-bit images of 1, 3 or 4 components and at least 7 x 7 pixels, and method 5
-/// enlargements by 1.15 or more. Other images get eQUORResamplingBicubicAutomatic in their place.
+/// targets that enlarge both sides, by 1.15 or more. Other images get
+/// eQUORResamplingBicubicAutomatic in their place.
 enum QUORResamplingMethod : uint32_t {
   eQUORResamplingNone = 0,
   eQUORResamplingBicubic = 1,

@@ -107,7 +107,8 @@ QUOR_API QUORError QUOREncoderWritePixelPartBuffers(QUOR::Encoder* encoder, cons
 QUOR_API QUORError QUOREncoderEncodeNextImage(QUOR::Encoder* encoder);
 
 /// PNG and JPEG in bands: write the header, then the rows from the top, then finish. Other formats
-/// give eQUORErrorNotSupported.
+/// give eQUORErrorNotSupported. Rows before the header give eQUORErrorInvalidState, and so does
+/// finishing a PNG or JPEG file that is not complete, or was never begun.
 QUOR_API QUORError QUOREncoderWriteHeader(QUOR::Encoder* encoder);
 /// Mind the order: JPEG takes (first row, row count), but PNG takes (row count, first row).
 QUOR_API QUORError QUOREncoderEncodeNRows(QUOR::Encoder* encoder, const void** buffers,

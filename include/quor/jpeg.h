@@ -8,6 +8,13 @@
 #include "quor/types.h"
 
 // Decoding
+//
+// A file whose data ends early fails the fill with eQUORErrorEndOfData, unless it lacks nothing but
+// its end marker, or it is progressive and the cut falls after the first DC scan of every
+// component: then it is what the scans before the cut make of it. With
+// QUORDecodeOptionsSetNoDecodeErrors the fill succeeds instead, and what the data does not reach is
+// cleared: the rest of the MCU row in which a sequential frame's data ends comes out grey, and the
+// rows below are zero.
 
 /// Keys of QUORDecodeOptionsSetIntValue. The value 1 switches each on.
 enum QUORJpegDecodeKey : uint32_t {
@@ -61,10 +68,11 @@ enum QUORJpegFrameType : uint32_t {
 
 // Encoding
 //
-// Set the size (at most 65535 a side) and the colour space: grey, RGB, CMYK or inverted CMYK, with
-// 8 bits a sample. Metadata is written as it is set, so it must come before the pixels; later it
-// gives eQUORErrorWriteFailed, and data too large for its segment eQUORErrorInvalidValue. Only a
-// whole interleaved image is resampled. A failure of the stream is reported as eQUORErrorFailed.
+// Set the size (at most 65535 a side, but libjpeg-turbo refuses files wider or higher than 65500)
+// and the colour space: grey, RGB, CMYK or inverted CMYK, with 8 bits a sample. Metadata is written
+// as it is set, so it must come before the pixels; later it gives eQUORErrorWriteFailed, and data
+// too large for its segment eQUORErrorInvalidValue. Only a whole interleaved image is resampled. A
+// failure of the stream, whatever the code of its callback, is reported as eQUORErrorFailed.
 
 namespace QUOR {
 namespace Impl {

@@ -30,7 +30,8 @@ QUOR_API QUORError QUORLibCreateRawEncodeOptions(QUOR::LibraryInstance* instance
 QUOR_API void QUORLibDestroyRawEncodeOptions(QUOR::RawEncodeOptions* options);
 
 /// Blurs every component, after any resampling, with a QUORBlurMethod. `amount` is the Gaussian's
-/// sigma in pixels; if it is not finite, the write gives eQUORErrorInvalidArgument.
+/// sigma in pixels; if it is not finite, the write gives eQUORErrorInvalidArgument. After methods 6
+/// and 7 the blur too runs on the calling thread.
 QUOR_API QUORError QUORRawEncodeOptionsSetBlurMethod(QUOR::RawEncodeOptions* options,
                                                      uint32_t method, float amount);
 

@@ -96,7 +96,7 @@ GaussianKernel BuildGaussianKernel(float sigma) {
 }
 
 void GaussianBlur(const PixelLayout& layout, const uint8_t* source, uint8_t* destination,
-                  float sigma) {
+                  float sigma, Threading threading) {
   const GaussianKernel kernel = BuildGaussianKernel(sigma);
   if (kernel.radius == 0) {
     std::memcpy(destination, source, layout.TotalBytes());
@@ -107,12 +107,12 @@ void GaussianBlur(const PixelLayout& layout, const uint8_t* source, uint8_t* des
   SeparableResampler across(SourceWindow(layout, source), layout,
                             {.horizontal = std::make_unique<BlurFilter>(kernel, layout.size.width),
                              .vertical = std::make_unique<IdentityFilter>()},
-                            Threading::kPool);
+                            threading);
   ResampledRows blurredRows(across);
   SeparableResampler down(SourceWindow(layout, DecoderRowSource{&blurredRows}), layout,
                           {.horizontal = std::make_unique<IdentityFilter>(),
                            .vertical = std::make_unique<BlurFilter>(kernel, layout.size.height)},
-                          Threading::kPool);
+                          threading);
   down.Resample(destination, layout.size.height);
 }
 

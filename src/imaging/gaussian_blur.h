@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "imaging/pixel_layout.h"
+#include "imaging/resampler.h"
 
 namespace QUOR::Impl {
 
@@ -25,6 +25,6 @@ GaussianKernel BuildGaussianKernel(float sigma);
 // Filler samples are set to zero and row padding is left alone, except that a kernel of radius 0
 // copies the image with both.
 void GaussianBlur(const PixelLayout& layout, const uint8_t* source, uint8_t* destination,
-                  float sigma);
+                  float sigma, Threading threading = Threading::kPool);
 
 }  // namespace QUOR::Impl

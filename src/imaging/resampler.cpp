@@ -14,6 +14,13 @@ namespace {
 // resampled by the automatic bicubic instead.
 constexpr uint32_t kMinAntialiasingSide = 7;
 
+// Method 5 enlarges every axis, so it is kept for targets that do as well; any other is served by
+// method 4, whose cost follows the target's.
+bool SuitsPreserveDetails(QUORDimension source, QUORDimension target) {
+  return target.width > source.width && target.height > source.height &&
+         IsPreserveDetailsScale(source, target);
+}
+
 bool SuitsAntialiasing(const PixelLayout& source) {
   const uint32_t components = source.componentCount;
   return source.bitDepth == 8 && (components == 1 || components == 3 || components == 4) &&
@@ -29,12 +36,6 @@ void CheckLayouts(const PixelLayout& source, const PixelLayout& target) {
                 layout->bitsPerPixel % layout->bitDepth == 0,
             eQUORErrorFailed);
   }
-}
-
-// Methods 6 and 7 promise the host its own thread, also where method 4 stands in for them.
-Threading ThreadingOf(QUORResamplingMethod method) {
-  const bool isSerial = method == eQUORResamplingCubic || method == eQUORResamplingLanczos;
-  return isSerial ? Threading::kCallingThread : Threading::kPool;
 }
 
 std::unique_ptr<Resampler> CreateAntialiasing(SourceWindow source, const PixelLayout& target,
@@ -70,7 +71,7 @@ std::unique_ptr<Resampler> Create(SourceWindow source, PixelLayout target,
   CheckLayouts(from, target);
 
   if (antialiases) return CreateAntialiasing(std::move(source), target, method);
-  if (method == eQUORResamplingPreserveDetails && IsPreserveDetailsScale(from.size, target.size)) {
+  if (method == eQUORResamplingPreserveDetails && SuitsPreserveDetails(from.size, target.size)) {
     return std::make_unique<QUORPreserveDetailsResampler>(std::move(source), target);
   }
   return CreateBicubic(std::move(source), target, method);

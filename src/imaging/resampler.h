@@ -18,6 +18,9 @@ class RowSource {
   ~RowSource() = default;
 };
 
+// Whether a filter may hand its work to the pool.
+enum class Threading { kCallingThread, kPool };
+
 struct DecoderRowSource {
   RowSource* decoder = nullptr;
   bool readInBatches = true;   // If false, one call reads the whole image.
@@ -45,6 +48,12 @@ class Resampler {
   uint32_t deliveredRows_ = 0;
   bool interrupted_ = false;
 };
+
+// Methods 6 and 7 promise the host its own thread, also where method 4 stands in for them.
+inline Threading ThreadingOf(QUORResamplingMethod method) {
+  const bool isSerial = method == eQUORResamplingCubic || method == eQUORResamplingLanczos;
+  return isSerial ? Threading::kCallingThread : Threading::kPool;
+}
 
 // Throws eQUORErrorNotSupported unless the factories know the method.
 inline void CheckResamplingMethod(QUORResamplingMethod method) {

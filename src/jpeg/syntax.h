@@ -46,17 +46,20 @@ constexpr uint8_t RestartMarkerAfter(uint32_t interval) {
   return static_cast<uint8_t>(kRST0 + interval % kRestartNumbers);
 }
 
-// APP14 holds this identifier, three 16-bit fields and the transform, which is 0 for none.
+// APP0 of a JFIF file: the identifier, the version, the density and the thumbnail's size.
+constexpr std::string_view kJfifIdentifier = {"JFIF", 5};
+constexpr size_t kJfifSize = 14;
+
+// APP14 holds this identifier, three 16-bit fields and the transform, which is 0 for none. Other
+// programs write identifiers of their own in the same five bytes, so a reader looks at the layout.
 constexpr std::string_view kTransformIdentifier = "Vantu";
 
 enum class ColorTransform { kUnknown, kNone, kYCbCr };
 
-// A segment with another identifier says nothing.
+// A segment too short to hold the transform says nothing.
 inline ColorTransform ParseColorTransform(QUOR::Impl::ByteView app14) {
   constexpr size_t kOffset = kTransformIdentifier.size() + 3 * sizeof(uint16_t);
-  if (app14.size() <= kOffset || !QUOR::Impl::StartsWith(app14, kTransformIdentifier)) {
-    return ColorTransform::kUnknown;
-  }
+  if (app14.size() <= kOffset) return ColorTransform::kUnknown;
   return app14[kOffset] == 0 ? ColorTransform::kNone : ColorTransform::kYCbCr;
 }
 

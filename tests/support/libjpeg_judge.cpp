@@ -47,6 +47,7 @@ struct Writer : jpeg_compress_struct {
     jpeg_set_colorspace(this, ToColorSpace(options.storedAs, jpeg_color_space));
     jpeg_set_quality(this, options.quality, options.forceBaseline);
     write_JFIF_header = FALSE;
+    if (!options.markTransform) write_Adobe_marker = FALSE;
     restart_interval = options.restartInterval;
     restart_in_rows = static_cast<int>(options.restartRows);
     optimize_coding = options.optimize;

@@ -52,6 +52,9 @@ struct WriteOptions {
   bool optimize = false;
   bool forceBaseline = true;  // If false, low qualities give 16-bit tables and an extended frame.
   std::vector<Segment> segments = {};  // There is no JFIF segment unless it is among them.
+  // The library's own APP14 segment, which it writes for RGB, CMYK and YCCK. It names the
+  // components of RGB 'R', 'G' and 'B' either way.
+  bool markTransform = true;
 };
 
 struct ReadOptions {

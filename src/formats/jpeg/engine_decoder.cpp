@@ -58,15 +58,19 @@ JpegEngineDecoder::JpegEngineDecoder(InputStream& stream, Settings settings,
     : JpegEngineDecoder(settings.eighths) {
   stream_ = &stream;
   const GXJPEGInputCallbacks input = {.context = this, .read = StreamRead};
+  const GXJPEGWarningCallback warnings = {.context = this, .onWarning = HearWarning};
   const GXJPEGDecodeParameters parameters = ParametersFor(settings.eighths);
   const GXJPEGDecodeMode mode =
       settings.wantsCoefficients ? eGXJPEGDecodeCoefficients : TransformFor(settings.eighths).mode;
   GXJPEGDecoder* engine = nullptr;
   CheckJpegStatus(
-      GXJPEGDecoderCreate(&input, &parameters, kTolerateWarnings, nullptr, &engine, mode));
+      GXJPEGDecoderCreate(&input, &parameters, kTolerateWarnings, &warnings, &engine, mode));
   engine_.reset(engine);
   SetOptions(GXThreading::WorkerKind::kPool, settings.wantsCoefficients);
-  ReadHeader(markers);
+  // To the host an empty frame is a size like any other that it cannot have.
+  const GXJPEGError status = ReadHeader(markers);
+  Require(status != eGXJPEGErrorEmptyImage, eQUORErrorInvalidDimensions);
+  CheckJpegStatus(status);
 }
 
 JpegEngineDecoder::JpegEngineDecoder(ByteView data, ByteView tables, uint32_t eighths)
@@ -81,7 +85,15 @@ JpegEngineDecoder::JpegEngineDecoder(ByteView data, ByteView tables, uint32_t ei
                                                        nullptr, &engine, transform.h, transform.v));
   engine_.reset(engine);
   SetOptions(GXThreading::WorkerKind::kInline, false);
-  ReadHeader(nullptr);
+  CheckJpegStatus(ReadHeader(nullptr));
+}
+
+// Only a cut matters here; the rest of what is tolerated is the engine's business.
+bool JpegEngineDecoder::HearWarning(void* self, int32_t code, const void* /*state*/) {
+  if (code == eGXJPEGErrorUnexpectedEndOfData) {
+    static_cast<JpegEngineDecoder*>(self)->heardEndOfData_ = true;
+  }
+  return true;
 }
 
 bool JpegEngineDecoder::StreamRead(void* self, uint8_t* buffer, uint32_t count, uint32_t* got) {
@@ -100,14 +112,15 @@ void JpegEngineDecoder::SetOptions(GXThreading::WorkerKind workers, bool wantsCo
   CheckJpegStatus(GXJPEGDecoderSetOptions(engine_.get(), &options));
 }
 
-void JpegEngineDecoder::ReadHeader(const GXJPEGMarkerCallbacks* markers) {
+GXJPEGError JpegEngineDecoder::ReadHeader(const GXJPEGMarkerCallbacks* markers) {
   const GXJPEGError status =
       GXJPEGDecoderReadHeaderWithTables(engine_.get(), markers, &description_, &tables_);
   streamError_.Rethrow();
-  CheckJpegStatus(status);
+  if (status != eGXJPEGErrorNone) return status;
   // Asking again reads nothing, and takes the callbacks away from segments between scans.
   CheckJpegStatus(GXJPEGDecoderReadHeader(engine_.get(), nullptr, &description_));
   bandRows_ = NextBand().rows;
+  return eGXJPEGErrorNone;
 }
 
 uint8_t JpegEngineDecoder::Precision() const {
@@ -153,7 +166,9 @@ GXJPEGError JpegEngineDecoder::DecodeRows(const GXJPEGPlaneDescriptor& planes, u
   const GXJPEGError status = GXJPEGDecoderDecodeRowsToPlanes(
       engine_.get(), &full, takesRest ? UINT32_MAX : rowCount * kFullSize / engineEighths_);
   streamError_.Rethrow();
-  return status;
+  // A progressive frame that is cut in a later scan is what its earlier scans make of it.
+  const bool isCut = heardEndOfData_ && tables_.frameType != eGXJPEGFrameProgressive;
+  return status == eGXJPEGErrorNone && isCut ? eGXJPEGErrorUnexpectedEndOfData : status;
 }
 
 }  // namespace QUOR::Impl

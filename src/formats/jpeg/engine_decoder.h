@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "base/owned.h"
 #include "core/input_stream.h"
 #include "formats/jpeg/engine.h"
@@ -38,7 +40,8 @@ class JpegEngineDecoder {
 
   // Of every band but the last.
   uint32_t BandRows() const { return Reduce(bandRows_); }
-  // A whole number of bands, or the rest of the image.
+  // A whole number of bands, or the rest of the image. The engine goes on past data that ends in
+  // the last MCU row of a sequential frame, with what was not read cleared; that fails here too.
   GXJPEGError DecodeRows(const GXJPEGPlaneDescriptor& planes, uint32_t rowCount);
   uint32_t FinishedRows() const { return Reduce(NextBand().top); }
 
@@ -46,14 +49,16 @@ class JpegEngineDecoder {
   explicit JpegEngineDecoder(uint32_t eighths);
 
   static bool StreamRead(void* self, uint8_t* buffer, uint32_t count, uint32_t* got);
+  static bool HearWarning(void* self, int32_t code, const void* state);
   void SetOptions(GXThreading::WorkerKind workers, bool wantsCoefficients);
-  void ReadHeader(const GXJPEGMarkerCallbacks* markers);
+  GXJPEGError ReadHeader(const GXJPEGMarkerCallbacks* markers);
   GXJPEGPlaneDescriptor AtFullSize(GXJPEGPlaneDescriptor planes) const;
   GXJPEGBandRectangle NextBand() const;
   uint32_t Reduce(uint32_t length) const { return length * engineEighths_ / kFullSize; }
 
   InputStream* stream_ = nullptr;
   DeferredError streamError_;
+  std::atomic<bool> heardEndOfData_ = false;  // Tasks of the engine may tell it.
   // What the engine's own figures are still to be scaled by; at an eighth it has done that itself.
   uint32_t engineEighths_;
   Owned<GXJPEGDecoder, GXJPEGDecoderDestroy> engine_;

@@ -8,6 +8,9 @@ namespace {
 // A budget for coefficients counts rows as if their MCUs were this wide.
 constexpr uint32_t kWidestMcu = 4 * kBlockSide;
 
+// About what a round of the resampler reads from the rows that it pulls.
+constexpr uint32_t kSourceRowsPerBand = 128;
+
 uint32_t EighthsOf(uint8_t directDecode) {
   switch (directDecode) {
     case eQUORDirectDecodeOff:
@@ -161,8 +164,21 @@ void JpegDecoder::FillImagePixelPartBuffers(TargetBuffers buffers) {
   const uint32_t batch = engine_->BandRows();
   const DecoderRowSource rows = {
       .decoder = this, .readInBatches = batch < decoded_.size.height, .batchMultiple = batch};
-  ResampleImage(decoded_, rows, decoded_.Resized(targetSize_.size), buffers.Only(),
-                targetSize_.method);
+  const PixelLayout target = decoded_.Resized(targetSize_.size);
+  const std::unique_ptr<Resampler> resampler =
+      CreateResamplerBigFilesSupported(decoded_, target, targetSize_.method, rows);
+  // In bands, so that once the data has failed for good the rest is cleared at once, rather than
+  // made from rows of zeros.
+  const uint32_t band = static_cast<uint32_t>(
+      CeilDivide(uint64_t{kSourceRowsPerBand} * target.size.height, decoded_.size.height));
+  uint8_t* const destination = buffers.Only();
+  for (uint32_t row = 0; row < target.size.height; row += band) {
+    if (hasFailed_) {
+      std::fill(destination + row * target.rowBytes, destination + target.TotalBytes(), 0);
+      break;
+    }
+    resampler->Resample(destination + row * target.rowBytes, band);
+  }
   nextRow_ = decoded_.size.height;
 }
 
@@ -182,9 +198,13 @@ void JpegDecoder::DecodeInto(TargetBuffers buffers, uint32_t rowCount) {
   }
   uint32_t written = std::min(rowCount, RowsLeft());
   const uint32_t end = nextRow_ + written;
-  if (const GXJPEGError status = engine_->DecodeRows(planes, written)) {
+  // Once the data has failed for good, the rest is not read again.
+  if (hasFailed_) {
+    written = 0;
+  } else if (const GXJPEGError status = engine_->DecodeRows(planes, written)) {
     Require(options_.noDecodeErrors && IsDamage(status), MapGXJPEGError(status));
     written = std::clamp(engine_->FinishedRows(), nextRow_, end) - nextRow_;
+    hasFailed_ = true;
   }
   nextRow_ = end;
   for (uint32_t part = 0; part < buffers.size(); ++part) {

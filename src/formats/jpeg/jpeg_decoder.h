@@ -60,8 +60,9 @@ class JpegDecoder final : public Decoder, private RowSource {
   QUORDimension nativeSize_;
   PixelLayout decoded_;  // One whole part, as the engine writes it.
   bool resamples_ = false;
-  uint32_t bandRows_ = 0;  // What the next fill delivers.
-  uint32_t nextRow_ = 0;   // Of the decoded image.
+  uint32_t bandRows_ = 0;   // What the next fill delivers.
+  uint32_t nextRow_ = 0;    // Of the decoded image.
+  bool hasFailed_ = false;  // The rows from the engine's finished ones on hold nothing.
 };
 
 }  // namespace QUOR::Impl

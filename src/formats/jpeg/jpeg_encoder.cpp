@@ -186,16 +186,17 @@ void JpegEncoder::EncodeNRows(SourceBuffers buffers, uint32_t firstRow, uint32_t
   Require(acceptingRows_, eQUORErrorInvalidState);
   const uint64_t end = uint64_t{firstRow} + rowCount;
   Require(rowWiseAllowed_ && end <= image_.height, eQUORErrorInvalidArgument);
-  // The engine would read these rows as those of the image that it began.
-  Require(!begun_ || *begun_ == image_, eQUORErrorInvalidState);
+  // Rows need a header, and the engine would read them as those of the image that it began.
+  Require(begun_ == image_, eQUORErrorInvalidState);
   EncodeRows(Planes(buffers), rowCount);
   acceptingRows_ =
       progress_.Notify(static_cast<uint32_t>(end), image_.height) && end < image_.height;
 }
 
-// A file whose rows were begun and not all given is unfinished; success would hide that.
+// Success would hide a file that was never written, or whose rows were begun and not all given.
+// A whole image from the buffer is never begun.
 void JpegEncoder::FinishEncoding() {
-  Require(!begun_ || rowsEncoded_ >= begun_->height, eQUORErrorInvalidState);
+  Require(begun_ ? rowsEncoded_ >= begun_->height : !acceptingRows_, eQUORErrorInvalidState);
 }
 
 // A header that was written already can stand if it describes the same image.

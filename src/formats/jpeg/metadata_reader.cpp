@@ -25,6 +25,17 @@ size_t ResourceNameBytes(ByteView bytes) {
   return RoundUp(std::max<size_t>(length, 1), 2);
 }
 
+// In APP13 the identifier may be another program's, of as many characters and a 0. Elsewhere only
+// ours counts.
+std::optional<ByteView> ResourceBlocks(uint8_t index, ByteView segment) {
+  const size_t size = kResourcesIdentifier.size();
+  if (segment.size() < size) return std::nullopt;
+  const ByteView identifier = segment.first(size);
+  const bool isNamed = std::ranges::find(identifier, 0) == identifier.end() - 1;
+  if (index == kApp13 ? !isNamed : !StartsWith(segment, kResourcesIdentifier)) return std::nullopt;
+  return segment.subspan(size);
+}
+
 double WholeDots(const uint8_t* fixedPoint) {
   return std::trunc(LoadBE<uint16_t>(fixedPoint) + LoadBE<uint16_t>(fixedPoint + 2) / 65535.0);
 }
@@ -68,7 +79,8 @@ void JpegMetadataReader::AllocateSavedMarker(GXJPEGSegmentRequest& request) {
   request.buffer = segment_.data();
 }
 
-// Apart from the density and the transform, it is the identifier that counts and not the marker.
+// Apart from the density, the transform and the resources of other programs, it is the identifier
+// that counts and not the marker.
 void JpegMetadataReader::ParseSavedMarker(uint8_t index, ByteView segment) {
   if (index == kApp0) ParseDensity(segment);
   if (const auto chunk = After(segment, kIccIdentifier, kIccIdentifier.size() + 2)) {
@@ -78,8 +90,7 @@ void JpegMetadataReader::ParseSavedMarker(uint8_t index, ByteView segment) {
   } else if (const auto exif =
                  After(segment, kExifIdentifier.substr(0, 5), kExifIdentifier.size())) {
     metadata_.exif = CopyBytes(*exif);
-  } else if (const auto blocks =
-                 After(segment, kResourcesIdentifier, kResourcesIdentifier.size())) {
+  } else if (const auto blocks = ResourceBlocks(index, segment)) {
     ParseResources(*blocks);
   } else if (index == kApp14 && ParseColorTransform(segment) == ColorTransform::kNone) {
     metadata_.isUntransformed = true;
@@ -100,10 +111,12 @@ void JpegMetadataReader::ParseDensity(ByteView segment) {
 }
 
 void JpegMetadataReader::ParseResources(ByteView blocks) {
+  // Every block is signed as the first one is.
+  const ByteView signature = blocks.first(std::min(kResourceSignature.size(), blocks.size()));
   ByteReader in(blocks);
-  while (in.Remaining() >= kResourceSignature.size() + 2 &&
-         StartsWith(in.Rest(), kResourceSignature)) {
-    in.Skip(kResourceSignature.size());
+  while (in.Remaining() >= signature.size() + 2 &&
+         std::ranges::equal(in.Rest().first(signature.size()), signature)) {
+    in.Skip(signature.size());
     const uint16_t id = in.U16BE();
     const size_t nameBytes = ResourceNameBytes(in.Rest());
     if (in.Remaining() <= nameBytes + 4) return;

@@ -42,7 +42,9 @@ void RawEncoder::BlurAndWrite(const PixelView& image) {
 
   // Zeroed for the sake of the row padding, which the blur leaves alone.
   auto blurred = Buffer<uint8_t>::Zeroed(bytes);
-  GaussianBlur(image.layout, image.pixels, blurred.data(), options_.blurAmount);
+  // After a method that keeps to the calling thread, so does the blur.
+  GaussianBlur(image.layout, image.pixels, blurred.data(), options_.blurAmount,
+               ThreadingOf(targetSize_.method));
   stream_.Write(blurred.data(), bytes);
 }
 

@@ -56,9 +56,10 @@ class BicubicFilter final : public AxisFilter {
       total += rounded;
     }
 
-    // In a reduction by thousands the weights are too small to be rounded one by one: in the end
-    // they would all be zero, and the image black.
-    if (std::abs(total - kWeightOne) > kWeightOne / 4) {
+    // Rounded one by one, the weights need not add up to one, and a flat image would then come out
+    // brighter or darker; in a reduction by thousands they are all but lost. Their running sum is
+    // rounded instead, which leaves alone every set that did add up.
+    if (total != kWeightOne) {
       SampleKernel(index, weights);
       RoundToTotal(weights, kWeightOne);
     }

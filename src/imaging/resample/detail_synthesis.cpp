@@ -1,5 +1,7 @@
 #include "imaging/resample/detail_synthesis.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -19,6 +21,14 @@ constexpr float kEdgeCoherence = 0.8f;
 
 // A patch's centre may lie kRadius outside, and a gradient or a shift reaches one further.
 static_assert(FloatPlane::kBorder >= 2 * kRadius + 1);
+
+// Four floats, added and multiplied lane by lane exactly as single floats would be. A sum over a
+// patch adds its terms one after another, row by row; vectors of four neighbours are therefore
+// turned into vectors of four sums before they are added.
+using Float4 = __m128;
+
+Float4 LoadFloat4(const float* from) { return _mm_loadu_ps(from); }
+void StoreFloat4(float* to, Float4 values) { _mm_storeu_ps(to, values); }
 
 struct Position {
   ptrdiff_t x;
@@ -70,34 +80,57 @@ struct GradientMoments {
 };
 
 GradientMoments ComputeGradientMoments(const FloatPlane& plane, Position centre) {
-  GradientMoments moments;
+  static_assert(kRadius == 2, "a row of a patch is a vector and one more");
+  Float4 sums = _mm_setzero_ps();  // Of xx, yy and xy, and a spare lane.
+  const ptrdiff_t x = centre.x - kRadius;
   for (ptrdiff_t y = centre.y - kRadius; y <= centre.y + kRadius; ++y) {
-    for (ptrdiff_t x = centre.x - kRadius; x <= centre.x + kRadius; ++x) {
-      const float gx = *plane.At(x + 1, y) - *plane.At(x - 1, y);
-      const float gy = *plane.At(x, y + 1) - *plane.At(x, y - 1);
-      moments.xx += gx * gx;
-      moments.yy += gy * gy;
-      moments.xy += gx * gy;
-    }
+    const Float4 gx = LoadFloat4(plane.At(x + 1, y)) - LoadFloat4(plane.At(x - 1, y));
+    const Float4 gy = LoadFloat4(plane.At(x, y + 1)) - LoadFloat4(plane.At(x, y - 1));
+    Float4 first = gx * gx;
+    Float4 second = gy * gy;
+    Float4 third = gx * gy;
+    Float4 fourth = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(first, second, third, fourth);
+    sums = (((sums + first) + second) + third) + fourth;
+
+    const float gxLast = *plane.At(x + 5, y) - *plane.At(x + 3, y);
+    const float gyLast = *plane.At(x + 4, y + 1) - *plane.At(x + 4, y - 1);
+    sums += _mm_setr_ps(gxLast * gxLast, gyLast * gyLast, gxLast * gyLast, 0);
   }
-  return moments;
+  return {.xx = sums[0], .yy = sums[1], .xy = sums[2]};
 }
 
-// From the eigenvalues of the moments: 1 along a straight edge, 0 where no direction stands out.
-float ComputeLocalCoherence(const GradientMoments& m) {
-  const float spread = std::sqrt((m.xx - m.yy) * (m.xx - m.yy) + 4 * m.xy * m.xy);
-  const float smaller = m.xx + m.yy - spread;
-  if (smaller < 0) return 0;
-  const float across = std::sqrt(m.xx + m.yy + spread);
-  const float along = std::sqrt(smaller);
-  return (across - along) / (across + along + 1e-9f);
+// Of four patches at once. The coherence comes from the eigenvalues of the moments: 1 along a
+// straight edge, 0 where no direction stands out.
+Float4 ComputeMatchWeights(Float4 xx, Float4 yy, Float4 xy) {
+  const Float4 difference = xx - yy;
+  const Float4 spread = _mm_sqrt_ps(difference * difference + _mm_set1_ps(4) * xy * xy);
+  const Float4 smaller = (xx + yy) - spread;
+  const Float4 across = _mm_sqrt_ps((xx + yy) + spread);
+  const Float4 along = _mm_sqrt_ps(smaller);  // Not a number where the smaller is below zero,
+  const Float4 coherence =                    // and the coherence then 0.
+      _mm_andnot_ps(_mm_cmplt_ps(smaller, _mm_setzero_ps()),
+                    (across - along) / ((across + along) + _mm_set1_ps(1e-9f)));
+  const Float4 root = _mm_min_ps(coherence + _mm_set1_ps(1 - kEdgeCoherence), _mm_set1_ps(1));
+  return root * root;
+}
+
+// What blurring takes away from the source.
+void TakeDetail(FloatPlane& sharp, const FloatPlane& blurred) {
+  sharp.Fill(sharp.Size(), [&](Range rows) {
+    for (uint32_t y = rows.first; y < rows.end; ++y) {
+      float* row = sharp.At(0, y);
+      const float* blurredRow = blurred.At(0, y);
+      for (uint32_t x = 0; x < sharp.Size().width; ++x) row[x] -= blurredRow[x];
+    }
+  });
 }
 
 class DetailStep {
  public:
-  DetailStep(const FloatPlane& sharp, const FloatPlane& blurred, const FloatPlane& enlarged,
+  DetailStep(const FloatPlane& detail, const FloatPlane& blurred, const FloatPlane& enlarged,
              PatchGrid grid)
-      : sharp_(sharp), blurred_(blurred), enlarged_(enlarged), grid_(grid) {}
+      : detail_(detail), blurred_(blurred), enlarged_(enlarged), grid_(grid) {}
 
   void Run(FloatPlane& result) const {
     const QUORDimension size = enlarged_.Size();
@@ -111,56 +144,111 @@ class DetailStep {
 
  private:
   // Patches on the seam of two bands are worked out by both, and each keeps its own rows.
+  //
+  // A row of patches is first matched and weighed, and only then added up: the patches overlap in
+  // the sums but not in the long chains of arithmetic before, which can thus run side by side.
   void SumDetails(Range rows, FloatPlane& sums) const {
     std::fill_n(sums.At(-FloatPlane::kBorder, rows.first), rows.Count() * sums.Stride(), 0.0f);
     const ptrdiff_t width = sums.Size().width;
+    const ptrdiff_t firstColumn = grid_.FirstCovering(0);
+    Vector<Patch> patches(CeilDivide(width + kRadius - firstColumn, grid_.Step()));
     for (auto y = grid_.FirstCovering(rows.first); y - kRadius < rows.end; y += grid_.Step()) {
-      for (auto x = grid_.FirstCovering(0); x - kRadius < width; x += grid_.Step()) {
-        AddDetailPatch({x, y}, rows, sums);
+      for (size_t i = 0; i < patches.size(); ++i) {
+        patches[i] = MatchPatch({firstColumn + static_cast<ptrdiff_t>(i) * grid_.Step(), y});
       }
+      WeighPatches(patches);
+      for (const Patch& patch : patches) AddDetailPatch(patch, rows, sums);
     }
   }
 
-  void AddDetailPatch(Position centre, Range rows, FloatPlane& sums) const {
-    const Position origin = {SourcePosition(centre.x, sharp_.Size().width),
-                             SourcePosition(centre.y, sharp_.Size().height)};
+  struct Patch {
+    Position centre;
+    Position origin;
+    Position match;
+    GradientMoments moments;
+    float weight;  // Of the match's detail.
+  };
+
+  static void WeighPatches(std::span<Patch> patches) {
+    for (size_t first = 0; first < patches.size(); first += 4) {
+      const std::span<Patch> four =
+          patches.subspan(first, std::min<size_t>(4, patches.size() - first));
+      float xx[4] = {}, yy[4] = {}, xy[4] = {}, weights[4];
+      for (size_t i = 0; i < four.size(); ++i) {
+        xx[i] = four[i].moments.xx;
+        yy[i] = four[i].moments.yy;
+        xy[i] = four[i].moments.xy;
+      }
+      StoreFloat4(weights, ComputeMatchWeights(LoadFloat4(xx), LoadFloat4(yy), LoadFloat4(xy)));
+      for (size_t i = 0; i < four.size(); ++i) four[i].weight = weights[i];
+    }
+  }
+
+  // Where the best match is the central patch itself, the mix still rounds as it would elsewhere.
+  Patch MatchPatch(Position centre) const {
+    const Position origin = {SourcePosition(centre.x, detail_.Size().width),
+                             SourcePosition(centre.y, detail_.Size().height)};
     const size_t best = FindBestPatchOffset(centre, origin);
-    const Position match = {origin.x + kCandidates[best].x, origin.y + kCandidates[best].y};
-    const float weight = best == kCentral ? 1 : MatchWeight(centre);
+    return {.centre = centre,
+            .origin = origin,
+            .match = {origin.x + kCandidates[best].x, origin.y + kCandidates[best].y},
+            .moments = ComputeGradientMoments(enlarged_, centre),
+            .weight = 0};
+  }
+
+  void AddDetailPatch(const Patch& patch, Range rows, FloatPlane& sums) const {
+    static_assert(kRadius == 2, "a row of a patch is a vector and one more");
+    const Position centre = patch.centre;
+    const Position origin = patch.origin;
+    const Position match = patch.match;
+    const float weight = patch.weight;
+    const float rest = 1 - weight;
 
     const ptrdiff_t top = std::max(-kRadius, rows.first - centre.y);
     const ptrdiff_t bottom = std::min(kRadius, rows.end - 1 - centre.y);
     for (ptrdiff_t y = top; y <= bottom; ++y) {
-      for (ptrdiff_t x = -kRadius; x <= kRadius; ++x) {
-        *sums.At(centre.x + x, centre.y + y) += weight * Detail(match.x + x, match.y + y) +
-                                                (1 - weight) * Detail(origin.x + x, origin.y + y);
-      }
+      float* sum = sums.At(centre.x - kRadius, centre.y + y);
+      const float* matched = detail_.At(match.x - kRadius, match.y + y);
+      const float* original = detail_.At(origin.x - kRadius, origin.y + y);
+      StoreFloat4(sum,
+                  LoadFloat4(sum) + (weight * LoadFloat4(matched) + rest * LoadFloat4(original)));
+      sum[4] += weight * matched[4] + rest * original[4];
     }
   }
 
+  // The errors of the first four candidates are the lanes of one vector, and the last one's a
+  // float.
   size_t FindBestPatchOffset(Position centre, Position origin) const {
-    std::array<float, kCandidates.size()> errors = {};
+    static_assert(kCandidates.size() == 5);
+    Float4 firstFour = _mm_setzero_ps();
+    float last = 0;
+    const auto candidate = [&](size_t i, ptrdiff_t x, ptrdiff_t y) {
+      return blurred_.At(origin.x + kCandidates[i].x + x, origin.y + kCandidates[i].y + y);
+    };
     for (ptrdiff_t y = -kRadius; y <= kRadius; ++y) {
-      for (ptrdiff_t x = -kRadius; x <= kRadius; ++x) {
-        const float wanted = *enlarged_.At(centre.x + x, centre.y + y);
-        for (size_t i = 0; i < kCandidates.size(); ++i) {
-          const Position shift = kCandidates[i];
-          const float error = wanted - *blurred_.At(origin.x + shift.x + x, origin.y + shift.y + y);
-          errors[i] += error * error;
-        }
+      const Float4 wanted = LoadFloat4(enlarged_.At(centre.x - kRadius, centre.y + y));
+      Float4 errors[kCandidates.size()];
+      for (size_t i = 0; i < kCandidates.size(); ++i) {
+        errors[i] = wanted - LoadFloat4(candidate(i, -kRadius, y));
+        errors[i] *= errors[i];
       }
+      _MM_TRANSPOSE4_PS(errors[0], errors[1], errors[2], errors[3]);
+      firstFour = (((firstFour + errors[0]) + errors[1]) + errors[2]) + errors[3];
+      last = (((last + errors[4][0]) + errors[4][1]) + errors[4][2]) + errors[4][3];
+
+      const float wantedLast = *enlarged_.At(centre.x + kRadius, centre.y + y);
+      const Float4 error =
+          wantedLast - _mm_setr_ps(*candidate(0, kRadius, y), *candidate(1, kRadius, y),
+                                   *candidate(2, kRadius, y), *candidate(3, kRadius, y));
+      firstFour += error * error;
+      const float errorLast = wantedLast - *candidate(4, kRadius, y);
+      last += errorLast * errorLast;
     }
+    const std::array<float, kCandidates.size()> errors = {firstFour[0], firstFour[1], firstFour[2],
+                                                          firstFour[3], last};
     const size_t best = std::min_element(errors.begin(), errors.end()) - errors.begin();
     return errors[best] < kAcceptanceRatio * errors[kCentral] ? best : kCentral;
   }
-
-  float MatchWeight(Position centre) const {
-    const float coherence = ComputeLocalCoherence(ComputeGradientMoments(enlarged_, centre));
-    const float root = std::min(coherence + (1 - kEdgeCoherence), 1.0f);
-    return root * root;
-  }
-
-  float Detail(ptrdiff_t x, ptrdiff_t y) const { return *sharp_.At(x, y) - *blurred_.At(x, y); }
 
   void AddAveragedDetails(Range rows, std::span<const float> patchesInColumn,
                           FloatPlane& sums) const {
@@ -174,7 +262,7 @@ class DetailStep {
     }
   }
 
-  const FloatPlane& sharp_;
+  const FloatPlane& detail_;
   const FloatPlane& blurred_;
   const FloatPlane& enlarged_;
   PatchGrid grid_;
@@ -195,6 +283,8 @@ void SynthesizeDetailStep(FloatPlane& plane, float remainingRatio, uint32_t bitD
   const QUORDimension size = EnlargeByDetailStep(plane.Size());
   SamplesToFloatPlane(PreBlur(plane).View(), 0, work.blurred);
   SamplesToFloatPlane(ResizePlaneBicubic(plane, size, bitDepth).View(), 0, work.enlarged);
+  // Of the source, only its detail is wanted from here on.
+  TakeDetail(plane, work.blurred);
   DetailStep(plane, work.blurred, work.enlarged, PatchGrid(remainingRatio)).Run(work.result);
   std::swap(plane, work.result);
 }

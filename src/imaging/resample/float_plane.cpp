@@ -11,7 +11,10 @@ namespace QUOR::Impl {
 namespace {
 
 void ReadRow(const uint8_t* samples, size_t step, uint32_t bitDepth, std::span<float> row) {
-  if (bitDepth == 8) {
+  if (bitDepth == 8 && step == 1) {
+    // The planes of the steps: a loop that the compiler makes one of vectors.
+    for (size_t x = 0; x < row.size(); ++x) row[x] = samples[x] * (1.0f / 255);
+  } else if (bitDepth == 8) {
     for (size_t x = 0; x < row.size(); ++x) row[x] = samples[x * step] * (1.0f / 255);
   } else {
     for (size_t x = 0; x < row.size(); ++x)

@@ -51,7 +51,7 @@ class FloatPlane {
   }
 
  private:
-  static constexpr uint32_t kBandRows = 48;
+  static constexpr uint32_t kBandRows = 64;
 
   size_t Offset(ptrdiff_t x, ptrdiff_t y) const { return (y + kBorder) * Stride() + x + kBorder; }
   void Reshape(QUORDimension size);

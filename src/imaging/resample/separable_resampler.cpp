@@ -1,6 +1,7 @@
 #include "imaging/resample/separable_resampler.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/processor.h"
 #include "threading/parallel_for.h"
@@ -15,6 +16,17 @@ constexpr uint64_t kTileRowBytes = 4096;
 constexpr uint64_t kMinTileWidth = 32;
 constexpr uint64_t kStreamedSourceRowsPerRound = 128;
 constexpr uint64_t kMaxRowsPerRound = 1024;
+// A tile whose columns draw on more of the source than this takes it in pieces, so that a strong
+// reduction to a narrow target costs each task a few rows of this length, not of the source's.
+constexpr size_t kMaxPieceBytes = 16384;
+// The scratch of all tasks together, beyond which fewer of them run at once: enough for every
+// processor of a large machine as long as tiles draw on a few kilobytes of each source row.
+constexpr size_t kMaxScratchBytes = size_t{8} << 20;
+// The source rows that a target row of a stream may span before they are summed as they come.
+constexpr uint64_t kMaxWindowBytes = uint64_t{8} << 20;
+// Summing pays where a source row adds to few target rows, as in a reduction; under a blur every
+// one of its taps is a target row of its own.
+constexpr uint64_t kMaxOpenRows = 8;
 
 template <class Byte>
 TileSide<Byte> DescribeSide(const PixelLayout& layout, Byte* firstRow, Range columns) {
@@ -36,6 +48,7 @@ SeparableResampler::SeparableResampler(SourceWindow source, const PixelLayout& t
       threading_(threading) {}
 
 void SeparableResampler::WriteRows(uint8_t* destination, Range rows) {
+  if (accumulator_ || SpansTooMuchOfAStream()) return AccumulateRows(destination, rows);
   const uint32_t rowsPerRound = RowsPerRound();
   for (size_t i = 0; i < rows.PieceCount(rowsPerRound); ++i) {
     const Range roundRows = rows.Piece(i, rowsPerRound);
@@ -47,6 +60,35 @@ void SeparableResampler::WriteRows(uint8_t* destination, Range rows) {
               .weights = WeightTable(*filters_.vertical, roundRows),
               .firstSourceRow = sourceRows.first,
               .source = source,
+              .destination = destination + (roundRows.first - rows.first) * target_.rowBytes});
+  }
+}
+
+bool SeparableResampler::SpansTooMuchOfAStream() const {
+  if (!source_.IsStreamed()) return false;
+  const PixelLayout& source = source_.Layout();
+  const uint64_t supportRows = filters_.vertical->Support(target_.size.height / 2).Count();
+  return supportRows * source.rowBytes > kMaxWindowBytes &&
+         supportRows * target_.size.height <= kMaxOpenRows * source.size.height;
+}
+
+// Rounds of rows that were filtered down the columns already, and that the tiles only copy.
+void SeparableResampler::AccumulateRows(uint8_t* destination, Range rows) {
+  const PixelLayout& source = source_.Layout();
+  if (!accumulator_) accumulator_.emplace(source, *filters_.vertical, target_.size.height);
+  const auto rowsPerRound =
+      static_cast<uint32_t>(std::clamp<uint64_t>(kMaxWindowBytes / source.rowBytes, 1, kTileRows));
+  const IdentityFilter copy;
+  for (size_t i = 0; i < rows.PieceCount(rowsPerRound); ++i) {
+    const Range roundRows = rows.Piece(i, rowsPerRound);
+    const size_t bytes = size_t{roundRows.Count()} * source.rowBytes;
+    if (accumulated_.size() < bytes) accumulated_ = Buffer<uint8_t>(bytes);
+    accumulator_->Produce(source_, roundRows, accumulated_.data());
+    if (!columnWeights_) PlanColumns();
+    RunRound({.rows = roundRows,
+              .weights = WeightTable(copy, roundRows),
+              .firstSourceRow = roundRows.first,
+              .source = accumulated_.data(),
               .destination = destination + (roundRows.first - rows.first) * target_.rowBytes});
   }
 }
@@ -67,10 +109,16 @@ void SeparableResampler::PlanColumns() {
   tileWidth_ = static_cast<uint32_t>(
       std::max(CeilDivide<uint64_t>(columns.Count(), tilesAcross), kMinTileWidth));
 
-  size_t longestRow = size_t{std::min(tileWidth_, columns.Count())} * target_.BytesPerPixel();
+  const size_t pixelBytes = source.BytesPerPixel();
+  pieceWidth_ = static_cast<uint32_t>(
+      std::max<size_t>(kMaxPieceBytes / pixelBytes / kPieceAlignment, 1) * kPieceAlignment);
+  const size_t tileTargetWidth = std::min(tileWidth_, columns.Count());
+  size_t longestRow = tileTargetWidth * target_.BytesPerPixel();
   for (size_t i = 0; i < columns.PieceCount(tileWidth_); ++i) {
     const Range support = filters_.horizontal->SupportOfAll(columns.Piece(i, tileWidth_));
-    longestRow = std::max(longestRow, size_t{support.Count()} * source.BytesPerPixel());
+    longestRow = std::max(longestRow, size_t{std::min(support.Count(), pieceWidth_)} * pixelBytes);
+    if (support.Count() > pieceWidth_)
+      sumBytes_ = tileTargetWidth * source.componentCount * kMaxSumBytes;
   }
   // An odd number of lines, so that the rows of a tile fall into different cache sets.
   scratchRowBytes_ = (CeilDivide(longestRow, kCacheLineBytes) | 1) * kCacheLineBytes;
@@ -80,8 +128,10 @@ void SeparableResampler::PlanColumns() {
 void SeparableResampler::RunRound(const Round& round) {
   const size_t tiles =
       round.rows.PieceCount(kTileRows) * CeilDivide(target_.size.width, tileWidth_);
-  const size_t slots = threading_ == Threading::kPool ? GXThreading::ParallelSlots(tiles) : 1;
-  const size_t slotBytes = kTileScratchAreas * kTileRows * scratchRowBytes_;
+  const size_t slotBytes = kTileScratchAreas * kTileRows * scratchRowBytes_ + sumBytes_;
+  const size_t parallelSlots =
+      threading_ == Threading::kPool ? GXThreading::ParallelSlots(tiles) : 1;
+  const size_t slots = std::min(parallelSlots, std::max<size_t>(kMaxScratchBytes / slotBytes, 1));
   const size_t scratchBytes = slots * slotBytes;
   if (scratch_.size() < scratchBytes) scratch_ = AlignedBuffer<uint8_t>(scratchBytes);
 
@@ -89,8 +139,17 @@ void SeparableResampler::RunRound(const Round& round) {
   const auto run = [&](size_t index, size_t slot) {
     filterTile(DescribeTile(round, index, scratch_.data() + slot * slotBytes));
   };
-  if (slots > 1) return GXThreading::ParallelFor("resamplerow", tiles, run);
-  for (size_t index = 0; index < tiles; ++index) run(index, 0);
+  if (slots == 1) {
+    for (size_t index = 0; index < tiles; ++index) run(index, 0);
+  } else if (slots == parallelSlots) {
+    GXThreading::ParallelFor("resamplerow", tiles, run);
+  } else {
+    // Each of fewer tasks than there are processors takes one tile after another.
+    std::atomic<size_t> nextTile{0};
+    GXThreading::ParallelFor("resamplerow", slots, [&](size_t slot) {
+      for (size_t index = nextTile++; index < tiles; index = nextTile++) run(index, slot);
+    });
+  }
 }
 
 Tile SeparableResampler::DescribeTile(const Round& round, size_t index, uint8_t* scratch) const {
@@ -110,7 +169,9 @@ Tile SeparableResampler::DescribeTile(const Round& round, size_t index, uint8_t*
           .left = sourceColumns.first,
           .top = round.firstSourceRow,
           .scratch = scratch,
-          .scratchRowBytes = scratchRowBytes_};
+          .scratchRowBytes = scratchRowBytes_,
+          .pieceWidth = pieceWidth_,
+          .sums = scratch + kTileScratchAreas * kTileRows * scratchRowBytes_};
 }
 
 }  // namespace QUOR::Impl

@@ -5,11 +5,10 @@
 #include "base/buffer.h"
 #include "imaging/resample/axis_filter.h"
 #include "imaging/resample/source_window.h"
+#include "imaging/resample/vertical_accumulator.h"
 #include "imaging/resampler.h"
 
 namespace QUOR::Impl {
-
-enum class Threading { kCallingThread, kPool };
 
 // Runs a pair of filters over an image, the vertical one first.
 //
@@ -30,6 +29,8 @@ class SeparableResampler final : public Resampler {
   };
 
   void WriteRows(uint8_t* destination, Range rows) override;
+  void AccumulateRows(uint8_t* destination, Range rows);
+  bool SpansTooMuchOfAStream() const;
   void PlanColumns();
   uint32_t RowsPerRound() const;
   void RunRound(const Round& round);
@@ -41,8 +42,12 @@ class SeparableResampler final : public Resampler {
   Threading threading_;
 
   std::optional<WeightTable> columnWeights_;
+  std::optional<VerticalAccumulator> accumulator_;
+  Buffer<uint8_t> accumulated_;  // Rows filtered down the columns, for a round of tiles.
   uint32_t tileWidth_ = 0;
   size_t scratchRowBytes_ = 0;
+  uint32_t pieceWidth_ = 0;
+  size_t sumBytes_ = 0;  // For tiles that take the source in pieces.
   AlignedBuffer<uint8_t> scratch_;
 };
 

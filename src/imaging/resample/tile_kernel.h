@@ -48,11 +48,21 @@ struct Tile {
   uint32_t top;
 
   // Three areas of kTileRows x scratchRowBytes. A scratch row is a whole number of vectors, and
-  // holds a row of either side.
+  // holds a row of the target side, and of the source side or of a piece of it.
   uint8_t* scratch;
   size_t scratchRowBytes;
+
+  // A source wider than this many pixels, a multiple of kPieceAlignment, is filtered a piece at a
+  // time, and the sums of each target sample are kept in `sums` meanwhile: kMaxSumBytes for each
+  // component of each target pixel.
+  uint32_t pieceWidth;
+  uint8_t* sums;
 };
 constexpr size_t kTileScratchAreas = 3;
+// So that a piece starts on a square of the transposition, whatever the size of a pixel.
+constexpr uint32_t kPieceAlignment = 16;
+// Four vectors of 32 bytes, for the sums of a vector of 8-bit samples.
+constexpr size_t kMaxSumBytes = 128;
 
 template <class Lanes>
 void FilterTile(const Tile& tile);

@@ -5,8 +5,11 @@
 // A vector then holds one sample of as many rows as it has lanes, and reordering components or
 // skipping filler is a matter of which vector is read.
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 
+#include "imaging/resample/range.h"
 #include "imaging/resample/tile_kernel.h"
 
 namespace QUOR::Impl {
@@ -106,9 +109,15 @@ class TileFilter {
   void Run() const {
     for (uint32_t top = 0; top < tile_.height; top += kLanes) {
       const uint32_t height = tile_.height - top < kLanes ? tile_.height - top : kLanes;
-      for (uint32_t y = 0; y < height; ++y) FilterRowVertical(tile_.rows[top + y], Row(y));
-      RowsToColumns();
-      FilterRowsHorizontal();
+      if (tile_.source.width <= tile_.pieceWidth) {
+        for (uint32_t y = 0; y < height; ++y) {
+          FilterRowVertical(tile_.rows[top + y], Row(y), {0, tile_.source.width});
+        }
+        RowsToColumns(sourceBytes_);
+        FilterRowsHorizontal();
+      } else {
+        FilterInPieces(top, height);
+      }
       ColumnsToRows();
       for (uint32_t y = 0; y < height; ++y) {
         std::memcpy(tile_.target.pixels + (top + y) * tile_.target.rowBytes, Row(y), targetBytes_);
@@ -118,6 +127,8 @@ class TileFilter {
 
  private:
   using V = typename Samples::V;
+  using Sum = typename Samples::Sum;
+  static_assert(sizeof(Sum) <= kMaxSumBytes && kMaxSumBytes % alignof(Sum) == 0);
   static constexpr size_t kBytes = Samples::kBytes;
   static constexpr size_t kSampleBytes = Samples::kSampleBytes;
   static constexpr uint32_t kLanes = kBytes / kSampleBytes;
@@ -148,11 +159,36 @@ class TileFilter {
     return Convolve(tap, stride, taps, [](const uint8_t* from) { return Samples::Load(from); });
   }
 
-  // Reads no byte beyond the tile: the last vector overlaps the one before it.
-  void FilterRowVertical(const Contribution taps, uint8_t* row) const {
+  QUOR_LANE_OP V WeightPair(const int16_t* weights) {
+    int32_t pair;
+    std::memcpy(&pair, weights, sizeof(pair));
+    return Samples::Set32(pair);
+  }
+
+  // The taps from `first` to `end` of `taps`, the first of which lies at `tap`. The sum is a value,
+  // which stays in registers.
+  QUOR_LANE_OP Sum AddTaps(Sum sum, const uint8_t* tap, size_t stride, const Contribution& taps,
+                           uint32_t first, uint32_t end) {
+    uint32_t i = first;
+    for (; i + 1 < end; i += 2, tap += 2 * stride) {
+      sum.Add(Samples::Load(tap), Samples::Load(tap + stride), WeightPair(taps.weights + i));
+    }
+    // A lone tap is paired with nothing, and its partner's weight may belong to the next taps.
+    if (i < end) {
+      sum.Add(Samples::Load(tap), Samples::Zero(),
+              Samples::Set32(static_cast<uint16_t>(taps.weights[i])));
+    }
+    return sum;
+  }
+
+  // Reads no byte beyond the tile: the last vector overlaps the one before it. The columns count
+  // pixels from the tile's left edge.
+  void FilterRowVertical(const Contribution taps, uint8_t* row, Range columns) const {
     const size_t stride = tile_.source.rowBytes;
-    const size_t length = sourceBytes_;
-    const uint8_t* first = tile_.source.pixels + (taps.first - tile_.top) * stride;
+    const size_t pixelBytes = size_t{tile_.source.samplesPerPixel} * kSampleBytes;
+    const size_t length = columns.Count() * pixelBytes;
+    const uint8_t* first =
+        tile_.source.pixels + (taps.first - tile_.top) * stride + columns.first * pixelBytes;
     if (length < kBytes) {
       return Samples::Store(row, Convolve(first, stride, taps, [&](const uint8_t* from) {
                               V part = Samples::Zero();
@@ -198,11 +234,55 @@ class TileFilter {
     }
   }
 
-  void RowsToColumns() const {
+  // Sums of integers come out the same in any order, so a target sample may take its taps from
+  // one piece of the source after another, and be rounded once they are all in.
+  void FilterInPieces(uint32_t top, uint32_t height) const {
+    const Tile tile = tile_;
+    const uint32_t components = tile.componentCount;
+    const auto sumOf = [&](uint32_t x, uint32_t c) {
+      return std::launder(reinterpret_cast<Sum*>(tile.sums + (x * components + c) * kMaxSumBytes));
+    };
+    for (uint32_t x = 0; x < tile.target.width; ++x) {
+      for (uint32_t c = 0; c < components; ++c) {
+        new (tile.sums + (x * components + c) * kMaxSumBytes) Sum(tile.columns[x].total);
+      }
+    }
+
+    const size_t sourceStride = tile.source.samplesPerPixel * kBytes;
+    for (uint32_t start = 0; start < tile.source.width; start += tile.pieceWidth) {
+      const Range piece = {start, std::min(start + tile.pieceWidth, tile.source.width)};
+      for (uint32_t y = 0; y < height; ++y) FilterRowVertical(tile.rows[top + y], Row(y), piece);
+      RowsToColumns(piece.Count() * tile.source.samplesPerPixel * kSampleBytes);
+
+      const Range sources = {tile.left + piece.first, tile.left + piece.end};
+      for (uint32_t x = 0; x < tile.target.width; ++x) {
+        const Contribution& taps = tile.columns[x];
+        const uint32_t first = std::max(taps.first, sources.first);
+        const uint32_t end = std::min(taps.first + taps.count, sources.end);
+        if (first >= end) continue;
+        const uint8_t* from = sourceColumns_ + (first - sources.first) * sourceStride;
+        for (uint32_t c = 0; c < components; ++c) {
+          Sum* sum = sumOf(x, c);
+          *sum = AddTaps(*sum, from + tile.source.order[c] * kBytes, sourceStride, taps,
+                         first - taps.first, end - taps.first);
+        }
+      }
+    }
+
+    const size_t targetStride = tile.target.samplesPerPixel * kBytes;
+    std::memset(targetColumns_, 0, tile.target.width * targetStride);
+    for (uint32_t x = 0; x < tile.target.width; ++x) {
+      for (uint32_t c = 0; c < components; ++c) {
+        Samples::Store(targetColumns_ + x * targetStride + tile.target.order[c] * kBytes,
+                       sumOf(x, c)->Round());
+      }
+    }
+  }
+
+  void RowsToColumns(size_t rowBytes) const {
     const size_t stride = tile_.scratchRowBytes;
     uint8_t* columns = sourceColumns_;
-    for (const uint8_t *from = rows_, *end = rows_ + sourceBytes_; from < end;
-         from += kSquareBytes) {
+    for (const uint8_t *from = rows_, *end = rows_ + rowBytes; from < end; from += kSquareBytes) {
       V square[kSquareSide];
       for (uint32_t i = 0; i < kSquareSide; ++i) {
         square[i] = Samples::LoadHalves(from + i * stride, kSquareSide * stride);

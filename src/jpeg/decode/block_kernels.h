@@ -22,16 +22,19 @@ struct BlockKernels {
     uint8_t of[kBlockSize + kZeroRun] = {};
   } kPlaces = {};
 
-  static void DecodeSequential(ScanState& state, McuRun run) {
+  static uint32_t DecodeSequential(ScanState& state, McuRun run) {
     const ScanPlan& plan = state.plan;
     BitCursor in = state.reader.Cursor();
-    for (size_t mcu = run.first; mcu < run.end; ++mcu) {
+    size_t end = run.end;
+    for (size_t mcu = run.first; mcu < end; ++mcu) {
       for (const McuBlock* block = plan.blocks; block < plan.blocks + plan.blockCount; ++block) {
         int16_t* const values = run.line[block->offset + mcu * block->step].values;
         for (size_t i = 0; i < kBlockSize; i += Lanes::kBytes / 2) {
           Lanes::Store(values + i, Lanes::Zero());
         }
-        state.reader.PrepareBlock(in);
+        if (state.reader.PrepareBlock(in)) [[unlikely]] {
+          end = mcu + 1;
+        }
         const Token dc = in.ReadToken(*block->dcTable);
         if (dc.IsBadCode()) state.FailBlock(eGXJPEGErrorBadHuffmanTable);
         values[0] = Predict(state, *block, dc);
@@ -42,16 +45,20 @@ struct BlockKernels {
       }
     }
     state.reader.SetCursor(in);
+    return static_cast<uint32_t>(end);
   }
 
   template <bool kIsRefinement>
-  static void DecodeDc(ScanState& state, McuRun run) {
+  static uint32_t DecodeDc(ScanState& state, McuRun run) {
     const ScanPlan& plan = state.plan;
     BitCursor in = state.reader.Cursor();
-    for (size_t mcu = run.first; mcu < run.end; ++mcu) {
+    size_t end = run.end;
+    for (size_t mcu = run.first; mcu < end; ++mcu) {
       for (const McuBlock* block = plan.blocks; block < plan.blocks + plan.blockCount; ++block) {
         int16_t& value = run.line[block->offset + mcu * block->step].values[0];
-        state.reader.PrepareBlock(in);
+        if (state.reader.PrepareBlock(in)) [[unlikely]] {
+          end = mcu + 1;
+        }
         if constexpr (kIsRefinement) {
           value = static_cast<int16_t>(value + (in.ReadBits(1) << plan.scan.al));
         } else {
@@ -62,17 +69,20 @@ struct BlockKernels {
       }
     }
     state.reader.SetCursor(in);
+    return static_cast<uint32_t>(end);
   }
 
-  static void DecodeAc(ScanState& state, McuRun run) {
+  static uint32_t DecodeAc(ScanState& state, McuRun run) {
     const McuBlock& block = state.plan.blocks[0];
     const HuffmanLookup& table = *block.acTable;
     const Scan scan = state.plan.scan;
     BitCursor in = state.reader.Cursor();
-    const size_t end = block.offset + run.end;
+    size_t end = block.offset + run.end;
     size_t at = size_t{block.offset} + run.first + state.endOfBandRun;
     for (; at < end; ++at) {
-      state.reader.PrepareBlock(in);
+      if (state.reader.PrepareBlock(in)) [[unlikely]] {
+        end = at + 1;
+      }
       int16_t* const values = run.line[at].values;
       uint64_t& nonzero = run.nonzero[at];
       uint64_t added = 0;
@@ -91,11 +101,12 @@ struct BlockKernels {
     }
     state.endOfBandRun = static_cast<uint32_t>(at - end);
     state.reader.SetCursor(in);
+    return static_cast<uint32_t>(end - block.offset);
   }
 
   // Works on the masks alone until a block's bits are all read, so that neither zeros nor known
   // coefficients are visited one by one on the way.
-  static void RefineAc(ScanState& state, McuRun run) {
+  static uint32_t RefineAc(ScanState& state, McuRun run) {
     const McuBlock& block = state.plan.blocks[0];
     const HuffmanLookup& table = *block.acTable;
     const Scan& scan = state.plan.scan;
@@ -103,8 +114,11 @@ struct BlockKernels {
     const int step = 1 << scan.al;
     uint32_t endOfBandRun = state.endOfBandRun;
     BitCursor in = state.reader.Cursor();
-    for (size_t at = block.offset + run.first; at < block.offset + run.end; ++at) {
-      state.reader.PrepareBlock(in);
+    size_t end = block.offset + run.end;
+    for (size_t at = block.offset + run.first; at < end; ++at) {
+      if (state.reader.PrepareBlock(in)) [[unlikely]] {
+        end = at + 1;
+      }
       int16_t* const values = run.line[at].values;
       const uint64_t known = run.nonzero[at] & band;
       uint64_t ahead = band;  // The positions that have not been passed.
@@ -133,6 +147,7 @@ struct BlockKernels {
     }
     state.endOfBandRun = endOfBandRun;
     state.reader.SetCursor(in);
+    return static_cast<uint32_t>(end - block.offset);
   }
 
  private:

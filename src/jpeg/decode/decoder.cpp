@@ -115,8 +115,10 @@ GXJPEGImageDescription JPEGDecoder::ReadHeader(const GXJPEGMarkerCallbacks* mark
 
 bool JPEGDecoder::CanDecodeDirect() const {
   const Frame& frame = source_.parser.Current().frame;
+  // A grey frame has no chroma to be sampled.
   const auto isSampled = [&](size_t c, uint8_t factor) {
-    return frame.components[c].h == factor && frame.components[c].v == factor;
+    return c >= frame.componentCount ||
+           (frame.components[c].h == factor && frame.components[c].v == factor);
   };
   return !frame.IsProgressive() && (isSampled(0, 1) || isSampled(0, 2)) && isSampled(1, 1) &&
          isSampled(2, 1) &&

@@ -70,7 +70,8 @@ class PipelinedDriver : public Driver {
     const uint32_t first = request.firstMcuRow;
     const GXJPEGError status = Guard(eGXJPEGErrorUnexpected, [&] {
       pipeline.Run(
-          request.mcuRowCount, [&](uint32_t item, uint32_t slot) { produce(first + item, slot); },
+          std::min(request.mcuRowCount, rowLimit_ - std::min(first, rowLimit_)),
+          [&](uint32_t item, uint32_t slot) { produce(first + item, slot); },
           [&](uint32_t item, uint32_t slot, uint32_t lane) { consume(first + item, slot, lane); });
     });
     finishedMcuRows_ += pipeline.FinishedCount();
@@ -96,6 +97,7 @@ class PipelinedDriver : public Driver {
   const Frame& frame_;
   const GXJPEGDecodeOptions options_;
   const bool isBanded_;
+  uint32_t rowLimit_ = UINT32_MAX;  // The rows below it hold no data, and are not delivered.
   std::optional<RowBuffers> rows_;
   std::array<RowScratch, Pipeline::kMaxLanes> scratch_;
 };
@@ -144,17 +146,17 @@ class ParallelHuffmanDriver final : public PipelinedDriver {
   }
 
  private:
-  // What to make of a last row that is cut short is left to its task.
+  // A row that is cut short goes to its task as it is, which finds where its data ends; the rows
+  // after it are not read.
   void Collect(uint32_t row, JPEGBandByteBuffer& bytes) {
+    Require(!isCut_, eGXJPEGErrorUnexpectedEndOfData);
     const uint32_t intervals = plan_.mcusPerLine / plan_.restartInterval;
     const bool isLast = row + 1 == plan_.lineCount;
-    const bool isWhole = bytes.CollectBandBytes(source_.stream, row * intervals, intervals, isLast);
-    if (isWhole || isLast) return;
-    source_.warnings.ReportWarning(eGXJPEGErrorUnexpectedEndOfData);
-    ThrowGXJPEGError(eGXJPEGErrorUnexpectedEndOfData);
+    isCut_ = !bytes.CollectBandBytes(source_.stream, row * intervals, intervals, isLast);
   }
 
   ScanPlan plan_;
+  bool isCut_ = false;
   std::array<JPEGBandByteBuffer, Pipeline::kMaxSlots> bytes_;
 };
 
@@ -174,6 +176,11 @@ class BufferedDriver final : public PipelinedDriver {
         .ForEach(frame_.mcusDown, [&](uint32_t row, uint32_t /*lane*/) { store.Clear(row); });
 
     const uint32_t reached = DecodeScans(store);
+    // A row that the data leaves unfinished is shown with the rest of its MCUs cleared, and none
+    // below it, for a caller who takes what there is.
+    const uint32_t cutMcu = reached % frame_.mcusAcross;
+    rowLimit_ = reached / frame_.mcusAcross + (cutMcu > 0);
+    if (cutMcu > 0) ClearMcusFrom(store.McuRow(rowLimit_ - 1), cutMcu);
 
     // Only now are all the quantisers known.
     const RowWriter writer = MakeWriter(request);
@@ -189,31 +196,52 @@ class BufferedDriver final : public PipelinedDriver {
             writer.Write(store.McuRow(row), row, scratch_[lane]);
           });
     }
-    // The rows are out, for a caller who takes what there is; those below the cut hold no data.
-    if (reached < frame_.mcusDown) {
-      finishedMcuRows_ = reached;
-      ThrowGXJPEGError(eGXJPEGErrorUnexpectedEndOfData);
-    }
+    // Data that ends in the last row is tolerated as it is in the other drivers.
+    Require(rowLimit_ >= frame_.mcusDown, eGXJPEGErrorUnexpectedEndOfData);
   }
 
  private:
-  // Later scans only refine, so a cut in one of them still leaves every row something of its own.
-  // A cut in the first leaves the rows below it nothing, as a cut sequential scan does. Answers
-  // with the MCU rows that the first scan reached.
+  // Every component needs the scan that gives its blocks something of their own: in a sequential
+  // frame its only one, in a progressive frame its first DC scan. A cut in a later scan only leaves
+  // some refinement out. Answers with the first MCU, counted along the rows, that lacks such data.
   uint32_t DecodeScans(CoefficientStore& store) {
-    uint32_t reached = frame_.mcusDown;
-    bool isFirst = true;
+    const uint32_t mcuCount = frame_.mcusAcross * frame_.mcusDown;
+    std::array<uint32_t, kMaxComponents> reached = {};
+    bool isCut = false;
     do {
+      const Scan& scan = header_.scan;
+      uint32_t scanReached = 0;
       if (frame_.IsProgressive()) {
-        const uint32_t scanReached =
-            DecodeProgressive(header_, source_.stream, source_.warnings, store);
-        if (isFirst) reached = scanReached;
+        scanReached =
+            DecodeProgressive(header_, source_.stream, source_.warnings, store) * frame_.mcusAcross;
       } else {
-        DecodeSequential(header_, source_.stream, source_.warnings, store);
+        scanReached = DecodeSequential(header_, source_.stream, source_.warnings, store);
       }
-      isFirst = false;
+      isCut |= scanReached < mcuCount;
+      if (!frame_.IsProgressive() || (scan.ss == 0 && scan.ah == 0)) {
+        for (const ScanComponent& component : scan.Components()) {
+          reached[component.index] = scanReached;
+        }
+      }
     } while (source_.parser.ReadToNextScan());
-    return reached;
+
+    const uint32_t first =
+        *std::ranges::min_element(std::span(reached).first(frame_.componentCount));
+    // A stream that ends between scans has said nothing of it yet.
+    if (first < mcuCount && !isCut) {
+      Require(source_.warnings.ReportWarning(eGXJPEGErrorUnexpectedEndOfData),
+              eGXJPEGErrorUnexpectedEndOfData);
+    }
+    return first;
+  }
+
+  void ClearMcusFrom(Block* mcuRow, uint32_t firstMcu) const {
+    for (const Component& component : frame_.Components()) {
+      for (uint32_t y = 0; y < component.v; ++y) {
+        Block* const line = mcuRow + component.firstBlock + y * component.blocksPerLine;
+        std::fill(line + firstMcu * component.h, line + frame_.mcusAcross * component.h, Block{});
+      }
+    }
   }
 
   bool WorksInPlace(const OutputRequest& request) const {

@@ -17,15 +17,22 @@ class EntropyReader {
   [[gnu::always_inline]] BitCursor Cursor() const { return cursor_; }
   [[gnu::always_inline]] void SetCursor(const BitCursor& cursor) { cursor_ = cursor; }
 
-  // Makes sure that the cursor can read any one block.
-  [[gnu::always_inline]] void PrepareBlock(BitCursor& cursor) {
+  // Makes sure that the cursor can read any one block. True if it has just taken in the end of the
+  // data, before which every block was read from real bytes, or if it finds the cursor far past
+  // that end.
+  [[gnu::always_inline]] bool PrepareBlock(BitCursor& cursor) {
     if (cursor.next > limit_) [[unlikely]] {
       cursor.next = Extend(cursor.next);
+      return ended_;
     }
+    return false;
   }
 
   // Whether the cursor has come to the marker, or to the end of the stream.
   bool HasReachedEnd() const { return ended_ && cursor_.next >= end_; }
+  // Whether the rest of the data up to that point is in the buffer, so that the cursor can be set
+  // back to an earlier place in it.
+  bool HasTakenEnd() const { return ended_; }
   // Whether zeros from beyond that point have been read as data.
   bool HasOverrun() const;
   bool EndsAtRestart() const { return marker_ && IsRestart(*marker_); }

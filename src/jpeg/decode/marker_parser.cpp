@@ -1,6 +1,7 @@
 #include "jpeg/decode/marker_parser.h"
 
 #include <algorithm>
+#include <array>
 
 #include "base/byte_order.h"
 #include "jpeg/decode/segments.h"
@@ -10,6 +11,7 @@ namespace GXJPEG::Impl::inline Decoding {
 namespace {
 
 using QUOR::Impl::LoadBE;
+using QUOR::Impl::StartsWith;
 
 // Every scan costs a pass over the whole image, however few bytes it has.
 constexpr uint32_t kMaxScans = 100;
@@ -41,7 +43,10 @@ void MarkerParser::ReadTables(JPEGStreamReader source) {
   for (auto marker = source.NextMarker(); marker && marker != kEOI; marker = source.NextMarker()) {
     if (marker == kSOI || IsRestart(*marker)) continue;
     const std::optional<ByteView> segment = ReadSegment(source);
-    Require(segment.has_value(), eGXJPEGErrorReadFailed);
+    if (!segment) {
+      warnings_.ReportWarning(eGXJPEGErrorUnexpectedEndOfData);
+      ThrowGXJPEGError(eGXJPEGErrorUnexpectedEndOfData);
+    }
     if (*marker == kDQT || *marker == kDHT) HandleSegment(*marker, *segment);
   }
 }
@@ -54,6 +59,7 @@ void MarkerParser::ReadToFrame() {
 void MarkerParser::ReadToFirstScan() {
   Require(ReadToNextScan(), eGXJPEGErrorBadMarkerSequence);
   Require(header_.frame.width > 0 && header_.frame.height > 0, eGXJPEGErrorEmptyImage);
+  TakeTransformFromNames();
 }
 
 bool MarkerParser::ReadToNextScan() { return ReadOn() == Step::kAtScan; }
@@ -132,6 +138,9 @@ void MarkerParser::BeginScan(ByteView segment) {
 }
 
 void MarkerParser::HandleApplicationSegment(uint8_t marker, ByteView segment) {
+  if (marker == kAPP0 && segment.size() >= kJfifSize && StartsWith(segment, kJfifIdentifier)) {
+    hasJfif_ = true;
+  }
   if (marker == kAPP14) {
     const ColorTransform transform = ParseColorTransform(segment);
     if (transform != ColorTransform::kUnknown) header_.transform = transform;
@@ -146,6 +155,16 @@ void MarkerParser::HandleApplicationSegment(uint8_t marker, ByteView segment) {
   const uint16_t count = std::min(request.length, length);
   std::copy_n(segment.begin(), count, request.buffer);
   callbacks_.deliver(callbacks_.context, index, count, request.buffer, true);
+}
+
+// Files that carry neither segment name their components, and other readers take the names 'R',
+// 'G' and 'B' for RGB as it is.
+void MarkerParser::TakeTransformFromNames() {
+  constexpr std::array<uint8_t, 3> kRgbNames = {'R', 'G', 'B'};
+  if (hasJfif_ || header_.transform != ColorTransform::kUnknown) return;
+  if (std::ranges::equal(header_.frame.Components(), kRgbNames, {}, &Component::id)) {
+    header_.transform = ColorTransform::kNone;
+  }
 }
 
 }  // namespace GXJPEG::Impl::inline Decoding

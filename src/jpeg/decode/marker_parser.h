@@ -34,12 +34,14 @@ class MarkerParser {
   void CheckValueBits() const;
   void BeginScan(ByteView segment);
   void HandleApplicationSegment(uint8_t marker, ByteView segment);
+  void TakeTransformFromNames();
 
   JPEGStreamReader& stream_;
   Warnings& warnings_;
   GXJPEGMarkerCallbacks callbacks_ = {};
   Header header_;
   uint32_t scanCount_ = 0;
+  bool hasJfif_ = false;
 };
 
 }  // namespace GXJPEG::Impl::inline Decoding

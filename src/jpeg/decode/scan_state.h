@@ -39,6 +39,8 @@ struct McuRun {
   uint32_t end;
 };
 
-using BlockDecoder = void (*)(ScanState& state, McuRun run);
+// Answers with the end of the MCUs that it decoded: the run's, or that of the MCU in which the end
+// of the data was taken in, after which the MCUs may no longer be read from real bytes.
+using BlockDecoder = uint32_t (*)(ScanState& state, McuRun run);
 
 }  // namespace GXJPEG::Impl::inline Decoding

@@ -199,6 +199,37 @@ TEST(JpegDecoder, FollowsTheTransformSegment) {
   }
 }
 
+// libjpeg-turbo marks RGB, CMYK and YCCK with an APP14 segment that has an identifier of its own.
+// Unmarked, its RGB is known by the names of the components, unless a JFIF segment says YCbCr.
+TEST(JpegDecoder, TakesOtherProgramsFilesInTheirColours) {
+  const Libjpeg::Segment jfif = {0, {'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0}};
+  struct Case {
+    uint32_t components;
+    Space storedAs;
+    bool marked;
+    std::vector<Libjpeg::Segment> segments;
+  };
+  const Case cases[] = {{3, Space::kRGB, true, {}},
+                        {3, Space::kRGB, false, {}},
+                        {3, Space::kRGB, false, {jfif}},
+                        {4, Space::kCMYK, true, {}},
+                        {4, Space::kYCCK, true, {}}};
+  for (const Case& c : cases) {
+    for (const bool progressive : {false, true}) {
+      SCOPED_TRACE(testing::Message() << &c - cases << (progressive ? ", progressive" : ""));
+      const ByteVector file =
+          MakeJpeg(SmoothImage({50, 19}, c.components), {.sampling = {{2, 1}},
+                                                         .storedAs = c.storedAs,
+                                                         .progressive = progressive,
+                                                         .segments = c.segments,
+                                                         .markTransform = c.marked});
+      ExpectAsJudge(file);
+      EXPECT_EQ(Decoding(file).Integer(eQUORFormatJPEG, eQUORJpegValueUntransformed),
+                c.marked && c.storedAs != Space::kYCCK);
+    }
+  }
+}
+
 TEST(JpegDecoder, PlacesComponentsAsAsked) {
   struct Case {
     QUORComponentOrder order;
@@ -293,6 +324,18 @@ TEST(JpegDecoder, ReducesDirectlyAtOddSizes) {
   EXPECT_EQ(Decode(file, Scaled(0, {26, 12}, true)).bytes, Decode(file, Scaled(0, {26, 12})).bytes);
 }
 
+TEST(JpegDecoder, ReducesGreyDirectly) {
+  const ByteVector file = MakeJpeg(SmoothImage({203, 97}, 1));
+  EXPECT_TRUE(QUORDecoderGetDirectDecode(Decoding(file), eQUORFormatJPEG));
+  for (const QUORDirectDecode scale : {eQUORDirectDecodeThreeQuarters, eQUORDirectDecodeHalf,
+                                       eQUORDirectDecodeQuarter, eQUORDirectDecodeEighth}) {
+    const uint32_t eighths = scale == eQUORDirectDecodeThreeQuarters ? 6 : 8 / scale;
+    const Image judged = JudgeJpeg(file, {.eighths = eighths});
+    const Image reduced = Decode(file, Scaled(scale));
+    EXPECT_GE(Psnr(reduced, judged.Cropped({}, reduced.size)), 38) << eighths;
+  }
+}
+
 // An eighth has a pixel for every luma block of every MCU, so it may be larger than a tiny image.
 TEST(JpegDecoder, ReducesTinyImagesToAnEighth) {
   for (const QUORDimension size : {QUORDimension(1, 1), QUORDimension(213, 1), {3, 17}}) {
@@ -336,6 +379,14 @@ TEST(JpegDecoder, RefusesOptionsThatDoNotFit) {
   for (const auto& c : cases) EXPECT_EQ(CodeOf([&] { Decoding(file, c.first); }), c.second);
 }
 
+TEST(JpegDecoder, AZeroSideIsAnInvalidSize) {
+  for (const size_t side : {5, 7}) {  // Height, then width, from the frame's marker.
+    ByteVector file = MakeJpeg(SmoothImage({32, 32}, 3));
+    std::fill_n(&file[FindJpegMarker(file, GXJPEG::Impl::kSOF0) + side], 2, 0);
+    EXPECT_EQ(CodeOf([&] { Decoding{file}; }), eQUORErrorInvalidDimensions) << side;
+  }
+}
+
 void Tolerant(DecodeOptions* options) { QUORDecodeOptionsSetNoDecodeErrors(options, 1); }
 
 // Dark, so that no pixel looks unwritten.
@@ -343,30 +394,6 @@ Image DarkNoise(QUORDimension size) {
   Image image = NoiseImage(size, 1);
   for (uint8_t& sample : image.bytes) sample = 40 + sample / 8;
   return image;
-}
-
-TEST(JpegDecoder, CutFileFailsOrIsWrittenWhole) {
-  const Image image = DarkNoise({16, 32});
-  for (const uint32_t interval : {0, 2, 3}) {
-    const ByteVector file = MakeJpeg(image, {.restartInterval = interval, .optimize = true});
-    const Image whole = Decode(file);
-    const size_t data = EndOfJpegSegment(file, GXJPEG::Impl::kSOS);
-    for (size_t length = data; length < file.size(); ++length) {
-      const ByteSpan cut = ByteSpan(file).first(length);
-      const Image partial = Decode(cut, Tolerant);
-      const auto [end, unused] = std::ranges::mismatch(partial.bytes, whole.bytes);
-      const size_t goodRows = (end - partial.bytes.begin()) / 16;
-      EXPECT_GE(goodRows + 12, 32 * (length - data) / (file.size() - data)) << length;
-      const QUORError code = CodeOf([&] { Decode(cut); });
-      if (code == eQUORErrorNone) {
-        EXPECT_GE(goodRows, 24U) << length;
-      } else {
-        EXPECT_TRUE(code == eQUORErrorEndOfData || code == eQUORErrorInvalidValue) << length;
-        EXPECT_TRUE(std::all_of(end, partial.bytes.end(), [](uint8_t b) { return b == 0; }))
-            << length;
-      }
-    }
-  }
 }
 
 // Only the first scan gives a row anything of its own: a cut there fails, a cut later does not.

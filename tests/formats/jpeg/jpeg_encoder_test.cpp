@@ -196,7 +196,9 @@ TEST(JpegEncoder, TakesBands) {
   const Image image = SmoothImage({30, 20}, 3);
   JpegEncoding jpeg(kBandTasks);
   jpeg.Describe(image, eQUORColorSpaceRGB);
-  EXPECT_EQ(EncodeRows(jpeg, image, 0, 10), eQUORErrorWriteFailed);
+  // Nothing is a file yet, and rows need their header first.
+  EXPECT_EQ(QUOREncoderFinishEncoding(jpeg), eQUORErrorInvalidState);
+  EXPECT_EQ(EncodeRows(jpeg, image, 0, 10), eQUORErrorInvalidState);
   Check(QUOREncoderWriteHeader(jpeg));
   Check(EncodeRows(jpeg, image, 0, 10));
   // Half a file is not finished.
@@ -216,6 +218,10 @@ TEST(JpegEncoder, TakesBands) {
   wholeOnly.Describe(image, eQUORColorSpaceRGB);
   EXPECT_EQ(QUOREncoderWriteHeader(wholeOnly), eQUORErrorNotImplemented);
   EXPECT_EQ(EncodeRows(wholeOnly, image, 0, 10), eQUORErrorInvalidArgument);
+  EXPECT_EQ(QUOREncoderFinishEncoding(wholeOnly), eQUORErrorInvalidState);
+  wholeOnly.Write(image);
+  Check(QUOREncoderFinishEncoding(wholeOnly));
+  EXPECT_TRUE(wholeOnly.Close() == EncodeJpeg(image));
 }
 
 TEST(JpegEncoder, ReportsProgressAndStops) {
@@ -333,10 +339,16 @@ TEST(JpegEncoder, RefusesBadOptionsAndDescriptions) {
 }
 
 TEST(JpegEncoder, TakesTheLongestSides) {
-  for (const QUORDimension size : {QUORDimension{65535, 1}, {1, 65535}}) {
+  for (const QUORDimension size : {QUORDimension{65535, 1}, {1, 65535}, {65500, 1}}) {
     const Image image = Image::Blank(size, 3);
-    // libjpeg-turbo stops a little short of the format's limit.
-    EXPECT_TRUE(Markers(EncodeJpeg(image, {.level = 0, .method = 3})).ends_with("D9 "));
+    const ByteVector file = EncodeJpeg(image, {.level = 0, .method = 3});
+    EXPECT_TRUE(Markers(file).ends_with("D9 "));
+    // libjpeg-turbo stops a little short of the format's limit, as the header says.
+    if (std::max(size.width, size.height) > 65500) {
+      EXPECT_ANY_THROW(ReadWithLibjpeg(file));
+    } else {
+      EXPECT_EQ(ReadWithLibjpeg(file).size.width, size.width);
+    }
   }
 }
 

@@ -75,6 +75,35 @@ TEST(JpegMetadata, KeepsTheLastBlockOfEachKindBeforeTheFirstScan) {
             eQUORErrorReadFailed);
 }
 
+// Other programs mark the segment and its blocks in their own way, with the same layout.
+TEST(JpegMetadata, ReadsTheResourcesOfOtherPrograms) {
+  const std::string identifier = "Other program\0"s;
+  std::string resolution = kResolutionBlock;
+  resolution.replace(0, 4, "RSRC");
+  const std::string iptc = "RSRC\4\4\0\0\0\0\0\3ipt\0"s;
+  // The IPTC data, and whether a resolution was found.
+  const auto read = [](const Libjpeg::Segment& segment) {
+    const Decoding decoder(FileWith({segment}));
+    uint32_t unit = 0;
+    double x = 0;
+    double y = 0;
+    uint32_t present = 0;
+    Check(QUORDecoderGetImageResolution(decoder, &unit, &x, &y, &present));
+    EXPECT_EQ(present != 0, x == 200 && y == 101);
+    return std::pair(decoder.Block(QUORDecoderGetIPTCData), present);
+  };
+  EXPECT_EQ(read(App(13, identifier + resolution + iptc)), std::pair(ToBytes("ipt"), 1U));
+  // Every block is signed as the first.
+  EXPECT_EQ(read(App(13, identifier + "4WIM" + iptc.substr(4) + resolution)),
+            std::pair(ToBytes("ipt"), 0U));
+  EXPECT_EQ(read(App(13, identifier + resolution + "4WIM" + iptc.substr(4))),
+            std::pair(ByteVector(), 1U));
+  // Twelve characters are no identifier, and outside APP13 only ours is one.
+  EXPECT_EQ(read(App(13, "Other progra\0\0"s + iptc)), std::pair(ByteVector(), 0U));
+  EXPECT_EQ(read(App(1, identifier + iptc)), std::pair(ByteVector(), 0U));
+  EXPECT_EQ(read(App(1, "Lumicraft 3.0\0"s + iptc)), std::pair(ToBytes("ipt"), 0U));
+}
+
 TEST(JpegMetadata, TakesTheFirstDensity) {
   using Answer = std::tuple<uint32_t, double, double, uint32_t>;
   const std::pair<Segments, Answer> cases[] = {

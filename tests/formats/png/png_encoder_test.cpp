@@ -440,6 +440,7 @@ TEST_F(PngEncoder, BandsKeepToTheirOrderAndToTheHeader) {
   PngEncoding encoding;
   EXPECT_EQ(QUOREncoderWriteHeader(encoding), eQUORErrorFailed);
   encoding.DescribeColors(image);
+  EXPECT_EQ(QUOREncoderFinishEncoding(encoding), eQUORErrorInvalidState);
   EXPECT_EQ(encoding.WriteRows(image, 0, 6), eQUORErrorInvalidState);
   Check(QUOREncoderWriteHeader(encoding));
   Check(QUOREncoderSetImageSize(encoding, {600, 600}));

@@ -103,9 +103,12 @@ TEST(RawEncoding, BlursAfterResampling) {
   EXPECT_EQ(EncodeRaw(image, settings), EncodeRaw(resampled, {.blur = settings.blur, .sigma = 2}));
 }
 
-TEST(RawEncoding, EnlargesTooLittleForMethod5AsMethod4Does) {
+// Method 5 only ever enlarges: what shrinks or keeps an axis is a resize of method 4.
+TEST(RawEncoding, ResizesAsMethod4DoesWhatMethod5CannotEnlarge) {
   const Image image = NoiseImage({20, 20}, 3);
-  for (const QUORDimension size : {QUORDimension(22, 22), QUORDimension(16, 19)}) {
+  for (const QUORDimension size :
+       {QUORDimension(22, 22), QUORDimension(16, 19), QUORDimension(10, 60), QUORDimension(60, 19),
+        QUORDimension(20, 45)}) {
     EXPECT_EQ(EncodeRaw(image, {eQUORResamplingPreserveDetails, size}),
               EncodeRaw(image, {eQUORResamplingBicubicAutomatic, size}));
   }
@@ -122,23 +125,27 @@ TEST(RawEncoding, KeepsTheColourOfTransparentPixelsFromBleeding) {
   EXPECT_THAT(EncodeRaw(image, settings), ElementsAre(testing::Le(2), testing::Le(2), 255, 128));
 }
 
-bool StartsThreads(QUORResamplingMethod method, uint32_t components = 3, uint32_t depth = 8) {
+bool StartsThreads(QUORResamplingMethod method, uint32_t components = 3, uint32_t depth = 8,
+                   uint32_t blur = eQUORBlurNone) {
   const auto countThreads = [] {
     return std::distance(std::filesystem::directory_iterator("/proc/self/task"), {});
   };
   const auto before = countThreads();
-  EncodeRaw(NoiseImage({200, 200}, components, depth), {method, {150, 150}});
+  EncodeRaw(NoiseImage({200, 200}, components, depth),
+            {.method = method, .size = {150, 150}, .blur = blur, .sigma = 2});
   return countThreads() > before;
 }
 
 // In a new process, where nothing has woken the pool yet. Method 4 stands in for the images that
-// the serial methods cannot take, and keeps their promise.
+// the serial methods cannot take, and keeps their promise; so does a blur after them.
 TEST(RawEncodingDeathTest, StartsNoThreadForTheSerialMethods) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const auto asPromised = [] {
     return !StartsThreads(eQUORResamplingCubic) && !StartsThreads(eQUORResamplingLanczos) &&
            !StartsThreads(eQUORResamplingCubic, 2) &&
            !StartsThreads(eQUORResamplingLanczos, 3, 16) &&
+           !StartsThreads(eQUORResamplingCubic, 4, 8, eQUORBlurGaussian) &&
+           !StartsThreads(eQUORResamplingLanczos, 1, 16, eQUORBlurGaussian) &&
            StartsThreads(eQUORResamplingCubicParallel) == (Impl::GetProcessorCount() > 1);
   };
   EXPECT_EXIT(_exit(asPromised() ? EXIT_SUCCESS : EXIT_FAILURE), testing::ExitedWithCode(0), "");

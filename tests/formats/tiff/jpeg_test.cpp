@@ -74,7 +74,8 @@ TEST(TiffJpegReading, ConvertsToRgbAndAddsAlpha) {
 
 TEST(TiffJpegReading, ReducesTilesBeforeResampling) {
   constexpr QUORDimension kTarget = {30, 15};
-  for (const Page& page : {JpegPage(3, PHOTOMETRIC_YCBCR, {2, 2}), JpegPage(3, PHOTOMETRIC_RGB)}) {
+  for (const Page& page : {JpegPage(3, PHOTOMETRIC_YCBCR, {2, 2}), JpegPage(3, PHOTOMETRIC_RGB),
+                           JpegPage(1, PHOTOMETRIC_MINISBLACK)}) {
     const ByteVector file = Libtiff::Write(page);
     EXPECT_TRUE(QUORDecoderGetDirectDecode(Decoding(file), eQUORFormatTIFF));
     for (const uint32_t eighths : {1, 2, 4, 6}) {
@@ -83,7 +84,7 @@ TEST(TiffJpegReading, ReducesTilesBeforeResampling) {
       // With the reduced size for a target, the tiles come as they were decoded.
       const QUORDimension size = {kSize.width * eighths / 8, kSize.height * eighths / 8};
       const Image reduced = Decode(file, Reduce(scale, size));
-      Image expected = Image::Blank(size, 3);
+      Image expected = Image::Blank(size, page.image.componentCount);
       expected.bytes =
           EncodeRaw(page.image.Cropped({}, {size.width * 8 / eighths, size.height * 8 / eighths}),
                     {eQUORResamplingCubic, size});
@@ -98,8 +99,7 @@ TEST(TiffJpegReading, ReducesTilesBeforeResampling) {
   const auto resample = [&](DecodeOptions* options) {
     Check(QUORDecodeOptionsSetImageResampling(options, eQUORResamplingCubic, kTarget));
   };
-  for (const Page& page : {JpegPage(3, PHOTOMETRIC_YCBCR, {2, 1}),
-                           JpegPage(1, PHOTOMETRIC_MINISBLACK), Page{NoiseImage(kSize, 3)}}) {
+  for (const Page& page : {JpegPage(3, PHOTOMETRIC_YCBCR, {2, 1}), Page{NoiseImage(kSize, 3)}}) {
     const ByteVector file = Libtiff::Write(page);
     EXPECT_FALSE(QUORDecoderGetDirectDecode(Decoding(file), eQUORFormatTIFF));
     const Image whole = Decode(file, resample);

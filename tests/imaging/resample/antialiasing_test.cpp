@@ -27,6 +27,23 @@ TEST(Antialiasing, AgreesWithDoublePrecision) {
   }
 }
 
+// Each tile takes the source in pieces, whose width depends on the size of a pixel, and sums the
+// taps of every piece before it rounds. At a reduction by thousands the weights are coarse.
+TEST(Antialiasing, AgreesWithDoublePrecisionOverAWideSource) {
+  const Image coarse = Noise(Impl::PixelLayout::Packed({400, 5}, 3));
+  const Image source = Resize(coarse, LayoutOf(coarse).Resized({30000, 9}), eQUORResamplingBicubic);
+  const Image awkward = FromPlanes(AwkwardLayout(source.size), PlanesOf(source));
+  const Impl::PixelLayout target = LayoutOf(source).Resized({7, 4});
+  for (const bool lanczos : {false, true}) {
+    std::vector<Plane> planes = PlanesOf(source);
+    for (Plane& plane : planes) plane = ReferenceAntialiasing(plane, target.size, lanczos);
+    const auto method = lanczos ? eQUORResamplingLanczosParallel : eQUORResamplingCubic;
+    const Image actual = Resize(source, target, method);
+    EXPECT_GT(Psnr(actual, FromPlanes(target, planes)), 45) << "Lanczos " << lanczos;
+    EXPECT_EQ(Resize(awkward, target, method).bytes, actual.bytes) << "Lanczos " << lanczos;
+  }
+}
+
 TEST(Antialiasing, LanczosAgreesWithLibvips) {
   const Image source = Detail();
   const TemporaryFolder folder;

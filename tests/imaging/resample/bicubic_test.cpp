@@ -23,10 +23,12 @@ void ExpectExact(const PixelLayout& from, const PixelLayout& to, int mode) {
 }
 
 TEST(Bicubic, MatchesTheFormulasInEveryModeAndShape) {
+  // The last two take their source in pieces.
   const std::pair<QUORDimension, QUORDimension> kSizes[] = {
-      {{4, 4}, {8, 8}},      {{1, 1}, {3, 2}},      {{67, 45}, {17, 11}},  {{21, 13}, {63, 39}},
-      {{50, 20}, {31, 70}},  {{33, 40}, {33, 37}},  {{40, 33}, {41, 33}},  {{90, 70}, {1, 1}},
-      {{2900, 3}, {700, 2}}, {{300, 2}, {2900, 3}}, {{3, 1500}, {2, 1100}}};
+      {{4, 4}, {8, 8}},      {{1, 1}, {3, 2}},      {{67, 45}, {17, 11}},   {{21, 13}, {63, 39}},
+      {{50, 20}, {31, 70}},  {{33, 40}, {33, 37}},  {{40, 33}, {41, 33}},   {{90, 70}, {1, 1}},
+      {{2900, 3}, {700, 2}}, {{300, 2}, {2900, 3}}, {{3, 1500}, {2, 1100}}, {{60000, 2}, {40, 3}},
+      {{23456, 5}, {3, 5}}};
   for (int mode = 1; mode <= 4; ++mode) {
     uint32_t turn = mode;
     for (const auto& [from, to] : kSizes) {
@@ -53,6 +55,25 @@ TEST(Bicubic, KeepsTheBrightnessWhereEveryWeightWouldRoundToZero) {
   Image source = Unwritten(PixelLayout::Packed({100000, 1}, 1));
   EXPECT_EQ(Resize(source, LayoutOf(source).Resized({1, 1}), eQUORResamplingBicubic).bytes[0],
             source.bytes[0]);
+}
+
+// Weights rounded one by one drift from one in total by up to a quarter before anything is done.
+TEST(Bicubic, KeepsAFlatImageFlatAtAnyReduction) {
+  for (const uint32_t depth : {8, 16}) {
+    for (const uint32_t ratio : {5000, 7919, 12345, 20000}) {
+      for (const QUORDimension size : {QUORDimension(ratio, 2), QUORDimension(3, ratio)}) {
+        Image flat = Unwritten(PixelLayout::Packed(size, 1, depth));
+        for (uint32_t y = 0; y < size.height; ++y) {
+          for (uint32_t x = 0; x < size.width; ++x) flat.Set(x, y, 0, 100);
+        }
+        for (int mode = 1; mode <= 4; ++mode) {
+          const Image reduced =
+              Resize(flat, LayoutOf(flat).Resized({1, 1}), QUORResamplingMethod(mode));
+          EXPECT_EQ(reduced.At(0, 0, 0), 100) << ratio << ":1 in " << size << ", mode " << mode;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -108,8 +108,9 @@ TEST(PreserveDetails, MatchesTheFormulas) {
 
       const Image actual =
           Resize(source, LayoutOf(source).Resized(to), eQUORResamplingPreserveDetails);
-      // Single precision tips an occasional sample the other way.
-      EXPECT_GT(Psnr(actual, FromPlanes(LayoutOf(actual), {expected})), depth == 8 ? 65 : 100)
+      // Single precision tips an occasional sample the other way, and now and then the choice of
+      // a patch, which moves a few neighbouring samples of 16 bits by a hundred levels or so.
+      EXPECT_GT(Psnr(actual, FromPlanes(LayoutOf(actual), {expected})), depth == 8 ? 65 : 80)
           << "to width " << to.width << " at depth " << depth;
     }
   }

@@ -34,11 +34,20 @@ Plane BicubicRows(const Plane& source, int length, int mode, uint32_t bitDepth) 
     std::vector<double> kernel;
     for (int j = low; j < high; ++j) kernel.push_back(Keys((j + 0.5 - centre) / scale, a));
     const double factor = 1 / std::accumulate(kernel.begin(), kernel.end(), 0.0);
+    std::vector<double> weights;
+    for (const double value : kernel) weights.push_back(std::trunc(value * factor * 16384 + 0.5));
+    if (std::accumulate(weights.begin(), weights.end(), 0.0) != 16384) {
+      // Weights that miss one in total are replaced by the steps of their rounded running sum.
+      double exact = 0, before = 0;
+      for (size_t j = 0; j < kernel.size(); ++j) {
+        exact += kernel[j] * factor * 16384;
+        weights[j] = std::round(exact) - before;
+        before = std::round(exact);
+      }
+    }
     for (int y = 0; y < source.height; ++y) {
       double sum = 8192;
-      for (int j = low; j < high; ++j) {
-        sum += source.At(j, y) * std::trunc(kernel[j - low] * factor * 16384 + 0.5);
-      }
+      for (int j = low; j < high; ++j) sum += source.At(j, y) * weights[j - low];
       result.At(x, y) = std::clamp(std::floor(sum / 16384), 0.0, (1 << bitDepth) - 1.0);
     }
   }

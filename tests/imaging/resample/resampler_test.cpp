@@ -49,6 +49,22 @@ TEST_P(EveryMethod, GivesTheSameRowsFromAnySourceInAnyBands) {
   }
 }
 
+// Each target row spans megabytes of a stream, which it sums as they come in place of holding them.
+TEST_P(EveryMethod, GivesTheSameRowsWhereTheyDrawOnMegabytesOfAStream) {
+  for (const uint32_t depth : {8, 16}) {
+    const Image source = Noise(AwkwardLayout({1100, 2000}, depth));
+    for (const QUORDimension to : {QUORDimension(9, 3), QUORDimension(1500, 1)}) {
+      const PixelLayout target = AwkwardLayout(to, depth);
+      const Image expected = Resize(source, target, method_);
+      ImageRows rows(source);
+      const auto resampler =
+          CreateResamplerBigFilesSupported(LayoutOf(source), target, method_, {&rows, true, 24});
+      EXPECT_TRUE(Drain(*resampler, target, 2).bytes == expected.bytes) << to << " at " << depth;
+      EXPECT_EQ(rows.rowsRead, 2000u);
+    }
+  }
+}
+
 TEST_P(EveryMethod, HonoursOrderFillerAndPaddingOnBothSides) {
   const QUORDimension from(23, 15), to(40, 34);
   for (const uint32_t depth : {8, 16}) {

@@ -155,6 +155,21 @@ TEST(Damage, SequentialDataMustReachTheLastRow) {
   }
 }
 
+TEST(Damage, EveryComponentNeedsItsScan) {
+  const ByteVector file = SmallFile({.sampling = kSampling420, .scans = {{{0}}, {{1}}, {{2}}}});
+  for (const size_t scan : {1, 2}) {
+    const size_t at = FindJpegMarker(file, kSOS, scan);
+    for (const ByteVector& ending : {ByteVector{}, ByteVector{0xFF, kEOI}}) {
+      const ByteVector cut = Spliced(file, at, file.size(), ending);
+      EXPECT_EQ(StatusOf(cut, {.strict = true}), eGXJPEGErrorUnexpectedEndOfData);
+      Listener listener;
+      const GXJPEGWarningCallback callback = listener.Callback();
+      EXPECT_EQ(StatusOf(cut, {.warnings = &callback}), eGXJPEGErrorUnexpectedEndOfData);
+      EXPECT_EQ(listener.codes, std::vector<int32_t>{eGXJPEGErrorUnexpectedEndOfData});
+    }
+  }
+}
+
 TEST(Damage, ProgressiveScansBeforeACutAreDelivered) {
   const ByteVector file = SmallFile({.progressive = true});
   const size_t cut = FindJpegMarker(file, kSOS, 4);
@@ -172,9 +187,15 @@ TEST(Damage, ProgressiveScansBeforeACutAreDelivered) {
   EXPECT_EQ(StatusOf(early, {.warnings = &callback}), eGXJPEGErrorUnexpectedEndOfData);
   EXPECT_EQ(listener.codes, std::vector<int32_t>{eGXJPEGErrorUnexpectedEndOfData});
 
+  // With restart markers alike, in the first scan and in a later one.
   const ByteVector restarts = SmallFile({.restartInterval = 2, .progressive = true});
-  EXPECT_EQ(StatusOf(ByteSpan(restarts).first(FindJpegMarker(restarts, kRST0 + 3, 2))),
-            eGXJPEGErrorBadEntropyData);
+  const size_t laterCut = FindJpegMarker(restarts, kRST0 + 3, 2);
+  ASSERT_GT(laterCut, FindJpegMarker(restarts, kSOS, 1));
+  EXPECT_EQ(StatusOf(ByteSpan(restarts).first(laterCut)), eGXJPEGErrorNone);
+  EXPECT_EQ(StatusOf(ByteSpan(restarts).first(laterCut), {.strict = true}),
+            eGXJPEGErrorUnexpectedEndOfData);
+  EXPECT_EQ(StatusOf(ByteSpan(restarts).first(FindJpegMarker(restarts, kRST0 + 1))),
+            eGXJPEGErrorUnexpectedEndOfData);
 }
 
 TEST(Damage, ProgressiveScansAreCheckedAndCounted) {

@@ -111,7 +111,8 @@ TEST(Engine, ReadsTablesFromAnotherStream) {
     EXPECT_EQ(EngineDecode(image, {.parameters = {divisor, divisor, 0, 0, &source}}).bytes,
               EngineDecode(whole, {.parameters = {divisor, divisor}}).bytes);
     rest = ByteSpan(tables).first(40);
-    EXPECT_EQ(StatusOf(image, {.parameters = {1, 1, 0, 0, &source}}), eGXJPEGErrorReadFailed);
+    EXPECT_EQ(StatusOf(image, {.parameters = {1, 1, 0, 0, &source}}),
+              eGXJPEGErrorUnexpectedEndOfData);
   }
 }
 

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <deque>
+
+#include "imaging/resample/axis_filter.h"
+#include "imaging/resample/source_window.h"
+
+namespace QUOR::Impl {
+
+// The vertical pass of a strong reduction from a stream, one source row at a time.
+//
+// A target row may draw on thousands of source rows, and a window that held them all would grow
+// with the ratio. Instead each target row keeps a sum for every sample of a source row, which the
+// source rows add to as they arrive; no more target rows are open at once than the filter's taps
+// overlap. The sums are whole numbers, so their order changes nothing: the rows come out as the
+// tiles would have made them.
+class VerticalAccumulator {
+ public:
+  VerticalAccumulator(const PixelLayout& source, const AxisFilter& vertical, uint32_t targetHeight);
+
+  // Writes the next target rows, filtered down the columns only, into `rows`, the source layout's
+  // rowBytes apart.
+  void Produce(SourceWindow& source, Range targetRows, uint8_t* rows);
+
+ private:
+  void AddRow(uint32_t sourceRow, const uint8_t* row);
+  void Finish(uint8_t* row);
+
+  PixelLayout layout_;
+  size_t sampleCount_;  // In a row, filler included.
+  WeightTable weights_;
+  uint32_t targetHeight_;
+  uint32_t nextSourceRow_ = 0;
+  uint32_t firstOpenRow_ = 0;  // Of the target, the first of `open_`.
+  std::deque<Vector<int64_t>, ClientAllocator<Vector<int64_t>>> open_;
+};
+
+}  // namespace QUOR::Impl
