@@ -81,6 +81,8 @@ void IcnsDecoder::Describe() {
         palette.data(), static_cast<uint32_t>(palette.size() / kRgbEntryComponents));
   }
   description_.paletteChannels = kRgbEntryComponents;
+  // No entry is reported as the fully transparent one: the query fails, rather than answering
+  // that there is none as the formats without transparent entries do.
   description_.fullyTransparentIndex = std::nullopt;
 }
 

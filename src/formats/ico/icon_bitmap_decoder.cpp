@@ -76,6 +76,8 @@ PixelDescription IconBitmapDecoder::Describe() const {
     description.palette = DescribePalette(bitmap_.palette.data(), bitmap_.ReportedPaletteSize());
   }
   description.paletteChannels = kRgbEntryComponents;
+  // No entry is reported as the fully transparent one: the query fails, rather than answering
+  // that there is none as the formats without transparent entries do.
   description.fullyTransparentIndex = std::nullopt;
   return description;
 }

@@ -252,6 +252,8 @@ Resolution JpegDecoder::GetImageResolution() {
 }
 
 std::optional<uint32_t> JpegDecoder::GetMetaDataIntegerValue(QUORFormatType format, uint32_t key) {
+  // Another format's key is "not found" here, where the other formats refuse it as an invalid
+  // argument. Hosts can tell the two apart, so each format keeps its own answer.
   if (format != eQUORFormatJPEG) return std::nullopt;
   switch (key) {
     case eQUORJpegValueUntransformed:

@@ -32,6 +32,7 @@ LmcDecoder::LmcDecoder(InputStream& stream, DecodeOptions& options)
       output_(options, document_.header) {
   description_.commonBitDepth = output_.bitDepth;
   description_.sourceBitDepth = static_cast<uint8_t>(document_.header.depth);
+  // The palette is described whole even where the mode has none, as zeros.
   description_.palette = DescribePalette(document_.palette.data(), LmcDocument::kPaletteEntries);
   description_.paletteChannels = kRgbEntryComponents;
   const std::optional<uint8_t> transparent = document_.resources.transparentIndex;

@@ -46,6 +46,8 @@ void PngDecoder::Describe() {
   }
   description_.paletteChannels = entryComponents;
   if (hasAlphaEntries) description_.paletteTransparency = eQUORTransparencyAlpha;
+  // No entry is reported as the fully transparent one: the query fails, rather than answering
+  // that there is none as the formats without transparent entries do.
   description_.fullyTransparentIndex = std::nullopt;
 }
 

@@ -144,6 +144,8 @@ GXJPEGBandRectangle JPEGDecoder::GetImageSize() {
                   grid.width);
 }
 
+// Of the failures a decode leaves behind, only a bad table or scan header is given back here. After
+// any other the caller is still told whether rows are left, as callers of the engine expect.
 bool JPEGDecoder::HasMoreRows() {
   Require(status_ != eGXJPEGErrorBadQuantTableId && status_ != eGXJPEGErrorBadScanHeader, status_);
   GetFrame();

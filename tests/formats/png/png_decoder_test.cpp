@@ -309,6 +309,9 @@ TEST(PngDecoder, DamagedImageDataFailsTheFillAndEveryCallAfterIt) {
       EXPECT_EQ(QUORDecoderFillPixelPartBuffers(decoding, &buffer, 1, eQUORWholeImage), code);
     }
     EXPECT_EQ(CodeOf([&] { decoding.Size(); }), eQUORErrorInvalidState);
+    uint32_t packing = 0, index = 0;
+    EXPECT_EQ(QUORDecoderGetPackingInfo(decoding, &packing, nullptr), eQUORErrorInvalidState);
+    EXPECT_EQ(QUORDecoderGetPaletteFullyTransparentValue(decoding, &index), eQUORErrorInvalidState);
   }
 }
 
