@@ -5,6 +5,7 @@
 #include "support/decode_wishes.h"
 #include "support/decoding.h"
 #include "support/raw_encoding.h"
+#include "support/refusal.h"
 #include "support/test_allocator.h"
 
 namespace QUOR::Test {
@@ -251,20 +252,32 @@ TEST(BmpDecoder, ResamplesColorsNeverIndices) {
 }
 
 TEST(BmpDecoder, RefusesHeadersCheaply) {
-  const std::pair<Dib, QUORError> cases[] = {
-      {{.headerSize = 16}, eQUORErrorInvalidHeader},
-      {{.headerSize = 12, .bitsPerPixel = 16}, eQUORErrorUnsupportedBitDepth},
-      {{.bitsPerPixel = 2, .colorsUsed = 4}, eQUORErrorUnsupportedBitDepth},
-      {{.bitsPerPixel = 4, .compression = kDibRle8}, eQUORErrorUnsupportedCompression},
-      {{.compression = kDibBitFields}, eQUORErrorUnsupportedCompression},
-      {{.bitsPerPixel = 8, .colorsUsed = UINT32_MAX}, eQUORErrorEndOfData},
-      {{.width = -1}, eQUORErrorInvalidDimensions},
-      {{.width = INT32_MAX}, eQUORErrorInvalidDimensions},
-      {{.width = 500000000}, eQUORErrorInvalidDimensions},
-      {{.height = 0}, eQUORErrorInvalidDimensions},
-      {{.height = INT32_MIN}, eQUORErrorInvalidDimensions}};
+  // Each refusal is named by the function that holds its check, so that none passes for another.
+  const struct {
+    Dib dib;
+    QUORError code;
+    std::string_view check;
+  } cases[] = {
+      {{.headerSize = 16}, eQUORErrorInvalidHeader, "ReadInfoHeader"},
+      {{.headerSize = 12, .bitsPerPixel = 16}, eQUORErrorUnsupportedBitDepth, "ReadCoreHeader"},
+      {{.bitsPerPixel = 2, .colorsUsed = 4}, eQUORErrorUnsupportedBitDepth, "DibFormat::DibFormat"},
+      {{.bitsPerPixel = 4, .compression = kDibRle8},
+       eQUORErrorUnsupportedCompression,
+       "ReadInfoHeader"},
+      {{.compression = kDibBitFields}, eQUORErrorUnsupportedCompression, "ReadInfoHeader"},
+      {{.bitsPerPixel = 8, .colorsUsed = UINT32_MAX}, eQUORErrorEndOfData, "ReadColorTable"},
+      {{.width = -1}, eQUORErrorInvalidDimensions, "CheckedDibSize"},
+      {{.width = INT32_MAX}, eQUORErrorInvalidDimensions, "CheckedDibSize"},
+      {{.width = 500000000}, eQUORErrorInvalidDimensions, "CheckMaxDimensions"},
+      {{.height = 0}, eQUORErrorInvalidDimensions, "CheckedDibSize"},
+      {{.height = INT32_MIN}, eQUORErrorInvalidDimensions, "CheckedDibSize"}};
   const AllocationWatch watch;
-  for (const auto& [dib, code] : cases) EXPECT_EQ(CodeOfDecodingAll(BuildBmp(dib)), code);
+  for (const auto& [dib, code, check] : cases) {
+    const ByteVector file = BuildBmp(dib);
+    const Refusal refusal = RefusalIn([&] { CodeOfDecodingAll(file); });
+    EXPECT_EQ(refusal.code, code) << check;
+    EXPECT_THAT(std::string(refusal.function), testing::HasSubstr(std::string(check)));
+  }
   EXPECT_LT(watch.PeakBytes(), 1u << 20);
   EXPECT_EQ(CodeOfDecodingAll(SampleBmpFiles()[0], kInPlanes), eQUORErrorUnsupportedDecodeOptions);
 }

@@ -6,6 +6,7 @@
 #include "support/files.h"
 #include "support/icns_files.h"
 #include "support/libpng_judge.h"
+#include "support/refusal.h"
 #include "support/test_allocator.h"
 
 namespace QUOR::Test {
@@ -107,13 +108,25 @@ TEST(IcnsDecoder, PresentsOtherElementsWithoutPixels) {
 
 TEST(IcnsDecoder, DamagedFilesGiveTheirCodes) {
   const ByteVector file = NoiseFile({"icm4", "is32", "icm#", "s8mk"});
-  const std::pair<ByteVector, QUORError> cases[] = {
-      {Patched(file, 12, {0, 0, 0, 7}), eQUORErrorInvalidHeader},
-      {Patched(NoiseFile({"is32"}), 12, {0xFF, 0xFF, 0xFF, 0xFF}), eQUORErrorEndOfData},
-      {BuildIcns({{"is32", {0xFF, 1, 0x7F, 2}}, NoiseIcnsElement("s8mk")}), eQUORErrorEndOfData},
-      {BuildIcns({{"ics8", ByteVector(255)}, NoiseIcnsElement("ics#")}), eQUORErrorEndOfData},
-      {BuildIcns({{"s8mk", ByteVector(255)}, NoiseIcnsElement("is32")}), eQUORErrorEndOfData}};
-  for (const auto& [damaged, code] : cases) EXPECT_EQ(CodeOfDecodingAll(damaged), code);
+  // Each refusal is named by the function that holds its check, so that none passes for another.
+  const struct {
+    ByteVector damaged;
+    QUORError code;
+    std::string_view check;
+  } cases[] = {
+      {Patched(file, 12, {0, 0, 0, 7}), eQUORErrorInvalidHeader, "ReadElementHeader"},
+      {Patched(NoiseFile({"is32"}), 12, {0xFF, 0xFF, 0xFF, 0xFF}), eQUORErrorEndOfData, "ReadAt"},
+      {BuildIcns({{"is32", {0xFF, 1, 0x7F, 2}}, NoiseIcnsElement("s8mk")}), eQUORErrorEndOfData,
+       "ByteReader::Take"},
+      {BuildIcns({{"ics8", ByteVector(255)}, NoiseIcnsElement("ics#")}), eQUORErrorEndOfData,
+       "IcnsContainer::Read("},
+      {BuildIcns({{"s8mk", ByteVector(255)}, NoiseIcnsElement("is32")}), eQUORErrorEndOfData,
+       "IcnsContainer::Read("}};
+  for (const auto& [damaged, code, check] : cases) {
+    const Refusal refusal = RefusalIn([&damaged = damaged] { CodeOfDecodingAll(damaged); });
+    EXPECT_EQ(refusal.code, code) << check;
+    EXPECT_THAT(std::string(refusal.function), testing::HasSubstr(std::string(check)));
+  }
   EXPECT_EQ(CodeOfDecodingAll(file, kInPlanes), eQUORErrorUnsupportedDecodeOptions);
   for (size_t size = 4; size < file.size(); ++size) {
     ASSERT_EQ(CodeOfDecodingAll({file.data(), size}),

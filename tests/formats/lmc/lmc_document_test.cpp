@@ -1,9 +1,10 @@
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include "support/byte_builder.h"
 #include "support/decode_wishes.h"
 #include "support/decoding.h"
 #include "support/lmc_files.h"
+#include "support/refusal.h"
 #include "support/test_allocator.h"
 
 namespace QUOR::Test {
@@ -93,26 +94,43 @@ TEST(LmcDocument, FindsMergedTransparency) {
 TEST(LmcDocument, DamageGivesItsCodeCheaply) {
   const ByteVector flat = BuildLmc({.composite = Composite(), .packBits = true});
   const ByteVector layered = BuildLmc({.composite = Composite(), .layers = {Layer(3)}});
-  const std::pair<ByteVector, QUORError> cases[] = {
-      {Patched(flat, kVersion, {0, 2}), eQUORErrorUnsupportedVersion},
-      {Patched(flat, kMode, {0, 7}), eQUORErrorUnsupportedColorSpace},
-      {Patched(flat, kDepth, {0, 1}), eQUORErrorUnsupportedBitDepth},
-      {Patched(flat, kDepth, {0, 16, 0, kLmcIndexed}), eQUORErrorUnsupportedBitDepth},
-      {Patched(flat, kHeight, ByteVector(4)), eQUORErrorInvalidDimensions},
-      {Patched(flat, kWidth, kNegative), eQUORErrorInvalidDimensions},
-      {Patched(flat, kChannelCount, ByteVector(6, 0xFF)), eQUORErrorEndOfData},
-      {Patched(flat, kColorModeLength, kNegative), eQUORErrorInvalidValue},
-      {Patched(flat, kResourcesLength, kNegative), eQUORErrorReadFailed},
-      {Patched(flat, kLayerSectionLength, kNegative), eQUORErrorReadFailed},
-      {Patched(flat, kLayerSectionLength + 4, {0, 2}), eQUORErrorUnsupportedCompression},
-      {Patched(layered, kLayerInformationLength, kNegative), eQUORErrorReadFailed},
-      {Patched(layered, kFirstLayer, {0, 0, 0, 3}), eQUORErrorInvalidDimensions},
-      {Patched(layered, kFirstLayer + 4, kNegative), eQUORErrorInvalidDimensions},
-      {{layered.begin(), layered.begin() + kFirstLayer + 20}, eQUORErrorInvalidArgument},
-      {BuildLmc({.composite = Composite(), .layers = {Layer(20)}}), eQUORErrorInvalidValue},
-      {BuildLmc({.composite = Composite(), .resources = {{1047, {1}}}}), eQUORErrorFailed}};
+  // Each refusal is named by the function that holds its check, so that none passes for another.
+  const struct {
+    ByteVector file;
+    QUORError code;
+    std::string_view check;
+  } cases[] = {
+      {Patched(flat, kVersion, {0, 2}), eQUORErrorUnsupportedVersion, "ReadHeader"},
+      {Patched(flat, kMode, {0, 7}), eQUORErrorUnsupportedColorSpace, "AllowsDepth"},
+      {Patched(flat, kDepth, {0, 1}), eQUORErrorUnsupportedBitDepth, "ReadHeader"},
+      {Patched(flat, kDepth, {0, 16, 0, kLmcIndexed}), eQUORErrorUnsupportedBitDepth, "ReadHeader"},
+      {Patched(flat, kHeight, ByteVector(4)), eQUORErrorInvalidDimensions, "Open"},
+      {Patched(flat, kWidth, kNegative), eQUORErrorInvalidDimensions, "CheckMaxDimensions"},
+      {Patched(flat, kChannelCount, ByteVector(6, 0xFF)), eQUORErrorEndOfData,
+       "FieldReader::Block"},
+      {Patched(flat, kColorModeLength, kNegative), eQUORErrorInvalidValue, "CheckedCast"},
+      {Patched(flat, kResourcesLength, kNegative), eQUORErrorReadFailed, "CheckedCast"},
+      {Patched(flat, kLayerSectionLength, kNegative), eQUORErrorReadFailed, "CheckedCast"},
+      {Patched(flat, kLayerSectionLength + 4, {0, 2}), eQUORErrorUnsupportedCompression,
+       "ReadImageDataHeader"},
+      {Patched(layered, kLayerInformationLength, kNegative), eQUORErrorReadFailed, "CheckedCast"},
+      {Patched(layered, kFirstLayer, {0, 0, 0, 3}), eQUORErrorInvalidDimensions,
+       "LmcLayerRecord::Size"},
+      {Patched(layered, kFirstLayer + 4, kNegative), eQUORErrorInvalidDimensions,
+       "LmcLayerRecord::Size"},
+      {{layered.begin(), layered.begin() + kFirstLayer + 20},
+       eQUORErrorInvalidArgument,
+       "ReadExact"},
+      {BuildLmc({.composite = Composite(), .layers = {Layer(20)}}), eQUORErrorInvalidValue,
+       "OfLayer"},
+      {BuildLmc({.composite = Composite(), .resources = {{1047, {1}}}}), eQUORErrorFailed,
+       "ReadResource"}};
   const AllocationWatch watch;
-  for (const auto& row : cases) EXPECT_EQ(CodeOfDecodingAll(row.first), row.second) << &row - cases;
+  for (const auto& [file, code, check] : cases) {
+    const Refusal refusal = RefusalIn([&file = file] { CodeOfDecodingAll(file); });
+    EXPECT_EQ(refusal.code, code) << check;
+    EXPECT_THAT(std::string(refusal.function), testing::HasSubstr(std::string(check)));
+  }
   EXPECT_LT(watch.PeakBytes(), 1u << 20);
 }
 
