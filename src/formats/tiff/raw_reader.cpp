@@ -126,10 +126,14 @@ void StrileDecoder::DeliverInflatedRows(uint8_t* stored, uint8_t* output, uint64
                                         uint32_t width) const {
   const uint64_t rowBytes = StoredRowBytes();
   for (uint64_t y = 0; y < rows; ++y, stored += rowBytes, output += outputRowBytes_) {
+    const uint8_t* samples = stored;
     if (predictor_ == PREDICTOR_HORIZONTAL) {
-      UndoHorizontalPredictor(stored, width, info_.samplesPerPixel);
+      // Summing up is then the copy.
+      uint8_t* const summed = placer_.IsCopy() ? output : stored;
+      UndoHorizontalPredictor(stored, summed, width, info_.samplesPerPixel);
+      samples = summed;
     }
-    DeliverRow(stored, output, width);
+    DeliverRow(samples, output, width);
   }
 }
 

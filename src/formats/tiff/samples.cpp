@@ -1,5 +1,7 @@
 #include "formats/tiff/samples.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -41,12 +43,53 @@ void ConvertCmykToRgb(uint8_t* pixel, uint32_t width) {
   }
 }
 
-// With the count known, the running sums stay in registers.
-template <size_t kSamples>
-void Accumulate(uint8_t* pixel, uint32_t width) {
+// Adds to each byte the one `kShift` bytes before it, then the one twice as far, and so on: so each
+// pixel of a vector becomes the sum of those up to it.
+template <int kShift>
+__m128i SumUp(__m128i v) {
+  if constexpr (kShift >= 16) {
+    return v;
+  } else {
+    return SumUp<2 * kShift>(_mm_add_epi8(v, _mm_slli_si128(v, kShift)));
+  }
+}
+
+// Copies the first `kShift` bytes over the rest of the vector.
+template <int kShift>
+__m128i Spread(__m128i v) {
+  if constexpr (kShift >= 16) {
+    return v;
+  } else {
+    return Spread<2 * kShift>(_mm_or_si128(v, _mm_slli_si128(v, kShift)));
+  }
+}
+
+// The whole pixels of a vector at a time, each vector summed up alone and then raised by the last
+// sum before it. That carry is the sum of the vectors' last pixels, so the vectors do not wait for
+// one another: the one add that does is a byte add. `to` may be `from`.
+template <int kSamples>
+void Accumulate(const uint8_t* from, uint8_t* to, uint32_t width) {
+  constexpr int kStep = 16 / kSamples * kSamples;  // Bytes of whole pixels.
+  const __m128i pixels = _mm_srli_si128(_mm_set1_epi8(-1), 16 - kStep);
+  const __m128i lastPixel = _mm_srli_si128(_mm_set1_epi8(-1), 16 - kSamples);
+  const size_t bytes = size_t{width} * kSamples;
+  __m128i carry = _mm_setzero_si128();
+  size_t i = 0;
+  for (; i + 16 <= bytes; i += kStep) {
+    const __m128i differences = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    const __m128i sums = SumUp<kSamples>(differences);
+    const __m128i summed = _mm_add_epi8(sums, carry);
+    // The bytes after the whole pixels are stored as they came, since `to` may be `from`.
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(to + i),
+        _mm_or_si128(_mm_and_si128(pixels, summed), _mm_andnot_si128(pixels, differences)));
+    carry = _mm_add_epi8(
+        carry, Spread<kSamples>(_mm_and_si128(lastPixel, _mm_srli_si128(sums, kStep - kSamples))));
+  }
   std::array<uint8_t, kSamples> sums{};
-  for (uint32_t x = 0; x < width; ++x, pixel += kSamples) {
-    for (size_t s = 0; s < kSamples; ++s) pixel[s] = sums[s] += pixel[s];
+  if (i != 0) std::copy_n(to + i - kSamples, kSamples, sums.begin());
+  for (; i < bytes; i += kSamples) {
+    for (size_t s = 0; s < kSamples; ++s) to[i + s] = sums[s] += from[i + s];
   }
 }
 
@@ -119,10 +162,11 @@ void FixUpRow(const TiffImageInfo& info, uint8_t* pixels, uint32_t width) {
   }
 }
 
-void UndoHorizontalPredictor(uint8_t* row, uint32_t width, uint32_t samplesPerPixel) {
+void UndoHorizontalPredictor(const uint8_t* from, uint8_t* to, uint32_t width,
+                             uint32_t samplesPerPixel) {
   static constexpr std::array kByCount = {Accumulate<1>, Accumulate<2>, Accumulate<3>,
                                           Accumulate<4>, Accumulate<5>};
-  kByCount.at(samplesPerPixel - 1)(row, width);
+  kByCount.at(samplesPerPixel - 1)(from, to, width);
 }
 
 }  // namespace QUOR::Impl::Tiff

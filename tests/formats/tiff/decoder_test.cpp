@@ -191,6 +191,12 @@ TEST(TiffDecoder, ReadsThunderScanAndNext) {
 TEST(TiffDecoder, InflatesPiecesOfAnyShape) {
   const Page pages[] = {
       {.image = NoiseImage({20, 5000}, 1), .photometric = kGrey, .rowsPerStrip = 1},  // Batches.
+      {.image = NoiseImage({301, 20}, 1), .photometric = kGrey, .predictor = PREDICTOR_HORIZONTAL},
+      {.image = NoiseImage({300, 40}, 2),
+       .photometric = kGrey,
+       .tile = {64, 16},
+       .extraSamples = {EXTRASAMPLE_UNASSALPHA},
+       .predictor = PREDICTOR_HORIZONTAL},
       {.image = NoiseImage({600, 400}, 3), .rowsPerStrip = 0},  // Several calls of zlib.
       {.image = NoiseImage({600, 400}, 3), .tile = {512, 256}},
       {.image = NoiseImage(kSize, 3), .tile = {128, 128}},
