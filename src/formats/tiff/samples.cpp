@@ -43,24 +43,14 @@ void ConvertCmykToRgb(uint8_t* pixel, uint32_t width) {
   }
 }
 
-// Adds to each byte the one `kShift` bytes before it, then the one twice as far, and so on: so each
-// pixel of a vector becomes the sum of those up to it.
-template <int kShift>
-__m128i SumUp(__m128i v) {
+// Combines each byte with the one `kShift` bytes before it, then with the one twice as far, and so
+// on: adding makes each pixel the sum of those up to it, and or-ing copies the first over the rest.
+template <int kShift, class Combine>
+__m128i CombineShifted(__m128i v, Combine combine) {
   if constexpr (kShift >= 16) {
     return v;
   } else {
-    return SumUp<2 * kShift>(_mm_add_epi8(v, _mm_slli_si128(v, kShift)));
-  }
-}
-
-// Copies the first `kShift` bytes over the rest of the vector.
-template <int kShift>
-__m128i Spread(__m128i v) {
-  if constexpr (kShift >= 16) {
-    return v;
-  } else {
-    return Spread<2 * kShift>(_mm_or_si128(v, _mm_slli_si128(v, kShift)));
+    return CombineShifted<2 * kShift>(combine(v, _mm_slli_si128(v, kShift)), combine);
   }
 }
 
@@ -72,19 +62,22 @@ void Accumulate(const uint8_t* from, uint8_t* to, uint32_t width) {
   constexpr int kStep = 16 / kSamples * kSamples;  // Bytes of whole pixels.
   const __m128i pixels = _mm_srli_si128(_mm_set1_epi8(-1), 16 - kStep);
   const __m128i lastPixel = _mm_srli_si128(_mm_set1_epi8(-1), 16 - kSamples);
+  const auto add = [](__m128i a, __m128i b) { return _mm_add_epi8(a, b); };
+  const auto copy = [](__m128i a, __m128i b) { return _mm_or_si128(a, b); };
   const size_t bytes = size_t{width} * kSamples;
   __m128i carry = _mm_setzero_si128();
   size_t i = 0;
   for (; i + 16 <= bytes; i += kStep) {
     const __m128i differences = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-    const __m128i sums = SumUp<kSamples>(differences);
+    const __m128i sums = CombineShifted<kSamples>(differences, add);
     const __m128i summed = _mm_add_epi8(sums, carry);
     // The bytes after the whole pixels are stored as they came, since `to` may be `from`.
     _mm_storeu_si128(
         reinterpret_cast<__m128i*>(to + i),
         _mm_or_si128(_mm_and_si128(pixels, summed), _mm_andnot_si128(pixels, differences)));
     carry = _mm_add_epi8(
-        carry, Spread<kSamples>(_mm_and_si128(lastPixel, _mm_srli_si128(sums, kStep - kSamples))));
+        carry, CombineShifted<kSamples>(
+                   _mm_and_si128(lastPixel, _mm_srli_si128(sums, kStep - kSamples)), copy));
   }
   std::array<uint8_t, kSamples> sums{};
   if (i != 0) std::copy_n(to + i - kSamples, kSamples, sums.begin());
