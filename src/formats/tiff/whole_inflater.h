@@ -10,12 +10,13 @@
 
 namespace QUOR::Impl::Tiff {
 
-// Cheaper to use again than to make. Its tables come from libdeflate's own allocator.
+// Cheaper to use again than to make. Its 11 KB of tables come from the runtime's malloc, since this
+// libdeflate lets only the whole process choose another allocator.
 class WholeInflater {
  public:
   // Answers whether `input` starts with a sound stream that decodes to at least `needed` bytes
-  // and fits in `room`. Otherwise what is in `room` is undefined, and a stream reader must judge
-  // the data: it fails the same damage, and takes what is longer than the room.
+  // and fits in `room`. If not, `room` may hold anything, and the data is left to a streaming
+  // reader, which fails what is damaged and cuts what is too long.
   bool Inflate(ByteView input, std::span<uint8_t> room, size_t needed);
 
  private:
