@@ -167,11 +167,9 @@ class BufferedDriver final : public PipelinedDriver {
 
   void Decode(const OutputRequest& request) override {
     const bool inPlace = WorksInPlace(request);
-    CoefficientStore store(frame_, inPlace ? &request.planes : nullptr);
     const uint32_t lanes = CountLanes(frame_, options_.threadCount, MakeWriter(request));
-    // Mostly page faults, which are worth sharing out.
-    Pipeline(options_.scheduler, kIdctTask, lanes)
-        .ForEach(frame_.mcusDown, [&](uint32_t row, uint32_t /*lane*/) { store.Clear(row); });
+    CoefficientStore store(frame_, inPlace ? &request.planes : nullptr,
+                           {options_.scheduler, kIdctTask, lanes});
 
     const uint32_t reached = DecodeScans(store);
 
@@ -180,13 +178,13 @@ class BufferedDriver final : public PipelinedDriver {
     if (inPlace) {
       // The rows leave the buffer in order, each before any pixel can land on it.
       FillAndWrite(writer, request, [&](uint32_t row, Block* blocks) {
-        std::memcpy(blocks, store.McuRow(row), frame_.blocksPerMcuRow * sizeof(Block));
+        std::memcpy(blocks, store.Coefficients(row), frame_.blocksPerMcuRow * sizeof(Block));
       });
     } else {
       Deliver(
           Pipeline(options_.scheduler, kIdctTask, lanes), request, [](uint32_t, uint32_t) {},
           [&](uint32_t row, uint32_t /*slot*/, uint32_t lane) {
-            writer.Write(store.McuRow(row), row, scratch_[lane]);
+            writer.Write(store.Coefficients(row), row, scratch_[lane]);
           });
     }
     // The rows are out, for a caller who takes what there is; those below the cut hold no data.
