@@ -38,6 +38,9 @@ class JpegEngineDecoder {
 
   // Of every band but the last.
   uint32_t BandRows() const { return Reduce(bandRows_); }
+  // The fewest rows that DecodeRows takes but at the end: a band, or an MCU row where one band is
+  // the whole image, so that a caller need not hold all of it.
+  uint32_t BatchRows() const;
   // A whole number of bands, or the rest of the image.
   GXJPEGError DecodeRows(const GXJPEGPlaneDescriptor& planes, uint32_t rowCount);
   uint32_t FinishedRows() const { return Reduce(NextBand().top); }
@@ -56,6 +59,7 @@ class JpegEngineDecoder {
   DeferredError streamError_;
   // What the engine's own figures are still to be scaled by; at an eighth it has done that itself.
   uint32_t engineEighths_;
+  const bool isEighth_;
   Owned<GXJPEGDecoder, GXJPEGDecoderDestroy> engine_;
   GXJPEGImageDescription description_ = {};
   JpegTableBlock tables_ = {};

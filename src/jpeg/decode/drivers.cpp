@@ -165,17 +165,21 @@ class BufferedDriver final : public PipelinedDriver {
 
   uint32_t McuRowsPerBand() const override { return frame_.mcusDown; }
 
+  // The scans are decoded at the first request, and the rows delivered from the store in as many
+  // requests as the caller likes.
   void Decode(const OutputRequest& request) override {
-    const bool inPlace = WorksInPlace(request);
     const uint32_t lanes = CountLanes(frame_, options_.threadCount, MakeWriter(request));
-    CoefficientStore store(frame_, inPlace ? &request.planes : nullptr,
-                           {options_.scheduler, kIdctTask, lanes});
-
-    const uint32_t reached = DecodeScans(store);
+    if (!store_) {
+      inPlace_ = WorksInPlace(request);
+      store_.emplace(frame_, inPlace_ ? &request.planes : nullptr,
+                     CoefficientStore::Workers{options_.scheduler, kIdctTask, lanes});
+      reached_ = DecodeScans(*store_);
+    }
+    const CoefficientStore& store = *store_;
 
     // Only now are all the quantisers known.
     const RowWriter writer = MakeWriter(request);
-    if (inPlace) {
+    if (inPlace_) {
       // The rows leave the buffer in order, each before any pixel can land on it.
       FillAndWrite(writer, request, [&](uint32_t row, Block* blocks) {
         std::memcpy(blocks, store.Coefficients(row), frame_.blocksPerMcuRow * sizeof(Block));
@@ -187,9 +191,11 @@ class BufferedDriver final : public PipelinedDriver {
             writer.Write(store.Coefficients(row), row, scratch_[lane]);
           });
     }
+    const uint32_t end = request.firstMcuRow + request.mcuRowCount;
+    if (reached_ < end || end == frame_.mcusDown) store_.reset();
     // The rows are out, for a caller who takes what there is; those below the cut hold no data.
-    if (reached < frame_.mcusDown) {
-      finishedMcuRows_ = reached;
+    if (reached_ < end) {
+      finishedMcuRows_ = reached_;
       ThrowGXJPEGError(eGXJPEGErrorUnexpectedEndOfData);
     }
   }
@@ -218,8 +224,13 @@ class BufferedDriver final : public PipelinedDriver {
     if (!request.mayHoldCoefficients || !frame_.IsProgressive()) return false;
     Require(frame_.componentCount != 2, eGXJPEGErrorBadScanHeader);
     return !request.wantsCoefficients && request.blockSide == kBlockSide &&
+           request.mcuRowCount == frame_.mcusDown &&
            CoefficientStore::FitsInPlace(frame_, request.planes);
   }
+
+  std::optional<CoefficientStore> store_;
+  bool inPlace_ = false;
+  uint32_t reached_ = 0;
 };
 
 }  // namespace
