@@ -38,14 +38,21 @@ Contestants Reading(Libtiff::Page page) {
               }};
 }
 
-const Comparison kDeflateTiles({.name = "tiff/read/deflate-tiles", .peer = kPeer, .limit = 0.6},
-                               [] {
-                                 return Reading({.compression = COMPRESSION_ADOBE_DEFLATE,
-                                                 .tile = kTile,
-                                                 .predictor = PREDICTOR_HORIZONTAL});
-                               });
+// The goals are those of a host that reads many files at once, one on each core.
+Case Deflate(const std::string& name, double limit) {
+  return {.name = "tiff/" + name, .peer = kPeer, .limit = limit, .limitOnOneCore = 1.0};
+}
 
-const Comparison kDeflateRows({.name = "tiff/read/deflate-rows", .peer = kPeer, .limit = 0.6}, [] {
+const Comparison kDeflateTiles(Deflate("read/deflate-tiles", 0.3), [] {
+  return Reading({.compression = COMPRESSION_ADOBE_DEFLATE, .tile = kTile});
+});
+
+const Comparison kPredictedTiles(Deflate("read/deflate-tiles-predictor", 0.3), [] {
+  return Reading(
+      {.compression = COMPRESSION_ADOBE_DEFLATE, .tile = kTile, .predictor = PREDICTOR_HORIZONTAL});
+});
+
+const Comparison kDeflateRows(Deflate("read/deflate-rows", 0.3), [] {
   return Reading({.compression = COMPRESSION_ADOBE_DEFLATE, .rowsPerStrip = 1});
 });
 
@@ -56,18 +63,25 @@ const Comparison kJpegTiles({.name = "tiff/read/jpeg-tiles", .peer = kPeer, .lim
                   .subsampling = {2, 2}});
 });
 
-const Comparison kWrite({.name = "tiff/write/deflate-tiles", .peer = kPeer, .limit = 0.6}, [] {
+// Our tiles have one level, which is set against each of libtiff's.
+Contestants Writing(int peerLevel) {
   const auto page =
       std::make_shared<Libtiff::Page>(Libtiff::Page{.image = LargePhotograph(),
                                                     .compression = COMPRESSION_ADOBE_DEFLATE,
                                                     .tile = {128, 128},
-                                                    .deflateLevel = 3});
+                                                    .deflateLevel = peerLevel});
   const auto ours = [=] { return EncodeTiff(page->image, eQUORColorSpaceRGB).size(); };
   const auto peer = [=] { return Libtiff::Write(*page).size(); };
-  return Contestants{.ours = ours, .peer = peer, .remark = [=] {
-                       return Kilobytes(ours()) + " against " + Kilobytes(peer());
-                     }};
-});
+  return {.ours = ours, .peer = peer, .remark = [=] {
+            char ratio[16];
+            std::snprintf(ratio, sizeof ratio, "%.3f", double(ours()) / double(peer()));
+            return Kilobytes(ours()) + ", " + ratio + " of its size";
+          }};
+}
+
+const Comparison kWrite(Deflate("write/deflate-tiles-level3", 0.25), [] { return Writing(3); });
+const Comparison kWriteLevel6(Deflate("write/deflate-tiles-level6", 0.25),
+                              [] { return Writing(6); });
 
 }  // namespace
 }  // namespace QUOR::Bench

@@ -2,7 +2,7 @@
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(codecs REQUIRED IMPORTED_TARGET
-  zlib libpng libtiff-4>=4.5 libwebp libwebpdemux libwebpmux libavif imagequant)
+  zlib libdeflate libpng libtiff-4>=4.5 libwebp libwebpdemux libwebpmux libavif imagequant)
 pkg_check_modules(heif REQUIRED libheif)
 
 find_path(JXR_INCLUDE_DIR JXRGlue.h PATH_SUFFIXES jxrlib REQUIRED)

@@ -49,7 +49,7 @@ bool TablesSourceRead(void* context, uint8_t* buffer, uint32_t count, uint32_t* 
 }  // namespace
 
 JpegEngineDecoder::JpegEngineDecoder(uint32_t eighths)
-    : engineEighths_(eighths == 1 ? kFullSize : eighths) {
+    : engineEighths_(eighths == 1 ? kFullSize : eighths), isEighth_(eighths == 1) {
   InitializeJpegEngine();
 }
 
@@ -137,6 +137,13 @@ bool JpegEngineDecoder::CanDecodeDirect() const {
 
 void JpegEngineDecoder::SetColorFormat(GXJPEGColorFormat format) {
   CheckJpegStatus(GXJPEGDecoderSetOutputColorFormat(engine_.get(), format));
+}
+
+uint32_t JpegEngineDecoder::BatchRows() const {
+  if (BandRows() < Size().height) return BandRows();
+  // At an eighth each block gives one row.
+  const uint32_t mcuHeight = McuSize().height;
+  return isEighth_ ? mcuHeight / kBlockSide : Reduce(mcuHeight);
 }
 
 GXJPEGBandRectangle JpegEngineDecoder::NextBand() const {

@@ -40,6 +40,9 @@ class JpegEngineDecoder {
 
   // Of every band but the last.
   uint32_t BandRows() const { return Reduce(bandRows_); }
+  // The fewest rows that DecodeRows takes but at the end: a band, or an MCU row where one band is
+  // the whole image, so that a caller need not hold all of it.
+  uint32_t BatchRows() const;
   // A whole number of bands, or the rest of the image. The engine goes on past data that ends in
   // the last MCU row of a sequential frame, with what was not read cleared; that fails here too.
   GXJPEGError DecodeRows(const GXJPEGPlaneDescriptor& planes, uint32_t rowCount);
@@ -61,6 +64,7 @@ class JpegEngineDecoder {
   std::atomic<bool> heardEndOfData_ = false;  // Tasks of the engine may tell it.
   // What the engine's own figures are still to be scaled by; at an eighth it has done that itself.
   uint32_t engineEighths_;
+  const bool isEighth_;
   Owned<GXJPEGDecoder, GXJPEGDecoderDestroy> engine_;
   GXJPEGImageDescription description_ = {};
   JpegTableBlock tables_ = {};

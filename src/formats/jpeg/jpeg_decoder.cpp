@@ -161,7 +161,7 @@ void JpegDecoder::FillImagePixelPartBuffers(TargetBuffers buffers) {
   Require(resamples_ ? nextRow_ == 0 : RowsLeft() > 0, eQUORErrorInvalidState);
   if (!resamples_) return DecodeInto(buffers, bandRows_);
 
-  const uint32_t batch = engine_->BandRows();
+  const uint32_t batch = engine_->BatchRows();
   const DecoderRowSource rows = {
       .decoder = this, .readInBatches = batch < decoded_.size.height, .batchMultiple = batch};
   const PixelLayout target = decoded_.Resized(targetSize_.size);

@@ -3,13 +3,15 @@
 #include "base/zlib_stream.h"
 #include "formats/tiff/jpeg_strile.h"
 #include "formats/tiff/samples.h"
+#include "formats/tiff/whole_inflater.h"
 #include "threading/parallel_for.h"
 
 namespace QUOR::Impl::Tiff {
 namespace {
 
 // Rows are inflated about so many bytes at a time: enough for zlib's fast loop, and few enough to
-// be still in the cache when they are placed.
+// be still in the cache when they are placed. A strip or tile that needs its own room is inflated
+// in one call only if it fits in as much.
 constexpr uint64_t kInflateBytes = 256 * 1024;
 
 // Striles are read until they hold so many pixels for each thread, and then decoded together.
@@ -23,6 +25,12 @@ struct TiffDecodeTask {
   uint8_t* output;
 };
 
+// What a thread keeps from one task to the next.
+struct TaskScratch {
+  Bytes bytes;
+  WholeInflater inflater;
+};
+
 // Decompresses striles. It never calls libtiff once it is made, so any thread may.
 class StrileDecoder {
  public:
@@ -31,14 +39,24 @@ class StrileDecoder {
   uint64_t OutputRowBytes() const { return outputRowBytes_; }
 
   // `scratch` is the calling thread's own.
-  void Decode(const TiffDecodeTask& task, Bytes& scratch) const {
+  void Decode(const TiffDecodeTask& task, TaskScratch& scratch) const {
     if (IsEmpty(task.size)) return;
-    info_.IsJpeg() ? JpegTask(task, scratch) : InflateTask(task, scratch);
+    info_.IsJpeg() ? JpegTask(task, scratch.bytes) : InflateTask(task, scratch);
   }
 
  private:
-  void InflateTask(const TiffDecodeTask& task, Bytes& scratch) const;
+  void InflateTask(const TiffDecodeTask& task, TaskScratch& scratch) const;
+  // Inflates with zlib, a part at a time.
+  void StreamTask(const TiffDecodeTask& task, Bytes& scratch) const;
   void JpegTask(const TiffDecodeTask& task, Bytes& scratch) const;
+  uint64_t StoredRowBytes() const {
+    return uint64_t{info_.grid.strile.width} * info_.samplesPerPixel;
+  }
+  bool InflatesInPlace() const {
+    return placer_.IsCopy() && info_.grid.strile.width == info_.grid.image.width;
+  }
+  // Undoes the predictor and delivers `rows` rows of a strile. `stored` may be `output` itself.
+  void DeliverInflatedRows(uint8_t* stored, uint8_t* output, uint64_t rows, uint32_t width) const;
   // `stored` may be `output` itself.
   void DeliverRow(const uint8_t* stored, uint8_t* output, uint32_t width) const;
 
@@ -65,10 +83,29 @@ StrileDecoder::StrileDecoder(const InputFile& file, const TiffImageInfo& info, R
   }
 }
 
-void StrileDecoder::InflateTask(const TiffDecodeTask& task, Bytes& scratch) const {
+void StrileDecoder::InflateTask(const TiffDecodeTask& task, TaskScratch& scratch) const {
   if (reversedBits_) TIFFReverseBits(task.data.data(), static_cast<tmsize_t>(task.data.size()));
-  const uint64_t rowBytes = uint64_t{info_.grid.strile.width} * info_.samplesPerPixel;
-  const bool inPlace = placer_.IsCopy() && info_.grid.strile.width == info_.grid.image.width;
+  const uint64_t rowBytes = StoredRowBytes();
+  const uint64_t neededBytes = rowBytes * task.size.height;
+  if (InflatesInPlace()) {
+    if (scratch.inflater.Inflate(task.data, {task.output, neededBytes}, neededBytes)) {
+      return DeliverInflatedRows(task.output, task.output, task.size.height, task.size.width);
+    }
+  } else if (info_.grid.strile.height <= kInflateBytes / rowBytes + 1) {
+    // A tile of the last row holds rows below the image, and libdeflate cannot stop early.
+    scratch.bytes.resize(rowBytes * info_.grid.strile.height);
+    if (scratch.inflater.Inflate(task.data, scratch.bytes, neededBytes)) {
+      return DeliverInflatedRows(scratch.bytes.data(), task.output, task.size.height,
+                                 task.size.width);
+    }
+  }
+  // Damaged data, or a stream longer than its room, fails or is cut as zlib always did.
+  StreamTask(task, scratch.bytes);
+}
+
+void StrileDecoder::StreamTask(const TiffDecodeTask& task, Bytes& scratch) const {
+  const uint64_t rowBytes = StoredRowBytes();
+  const bool inPlace = InflatesInPlace();
   const uint64_t rowsAtOnce = std::min<uint64_t>(kInflateBytes / rowBytes + 1, task.size.height);
   if (!inPlace) scratch.resize(rowsAtOnce * rowBytes);
 
@@ -79,13 +116,24 @@ void StrileDecoder::InflateTask(const TiffDecodeTask& task, Bytes& scratch) cons
     const uint64_t rows = std::min(rowsAtOnce, rowsLeft);
     uint8_t* stored = inPlace ? output : scratch.data();
     inflater.Fill(compressed, {stored, rows * rowBytes});
-    for (uint64_t y = 0; y < rows; ++y, stored += rowBytes, output += outputRowBytes_) {
-      if (predictor_ == PREDICTOR_HORIZONTAL) {
-        UndoHorizontalPredictor(stored, task.size.width, info_.samplesPerPixel);
-      }
-      DeliverRow(stored, output, task.size.width);
-    }
+    DeliverInflatedRows(stored, output, rows, task.size.width);
+    output += rows * outputRowBytes_;
     rowsLeft -= rows;
+  }
+}
+
+void StrileDecoder::DeliverInflatedRows(uint8_t* stored, uint8_t* output, uint64_t rows,
+                                        uint32_t width) const {
+  const uint64_t rowBytes = StoredRowBytes();
+  for (uint64_t y = 0; y < rows; ++y, stored += rowBytes, output += outputRowBytes_) {
+    const uint8_t* samples = stored;
+    if (predictor_ == PREDICTOR_HORIZONTAL) {
+      // Summing up is then the copy.
+      uint8_t* const summed = placer_.IsCopy() ? output : stored;
+      UndoHorizontalPredictor(stored, summed, width, info_.samplesPerPixel);
+      samples = summed;
+    }
+    DeliverRow(samples, output, width);
   }
 }
 
@@ -126,7 +174,7 @@ void DecodeRawStriles(InputFile& file, const TiffImageInfo& info, Range rows, Re
   const uint64_t end = CeilDivide(rows.end, grid.strile.height) * grid.Across();
 
   Vector<TiffDecodeTask> tasks(std::min<uint64_t>(BatchSize(grid), end - first));
-  Vector<Bytes> scratches(GXThreading::ParallelSlots(tasks.size()));
+  Vector<TaskScratch> scratches(GXThreading::ParallelSlots(tasks.size()));
   for (uint64_t next = first; next < end;) {
     const size_t count = std::min<uint64_t>(tasks.size(), end - next);
     for (TiffDecodeTask& task : std::span(tasks).first(count)) {

@@ -1,5 +1,7 @@
 #include "formats/tiff/samples.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -41,12 +43,46 @@ void ConvertCmykToRgb(uint8_t* pixel, uint32_t width) {
   }
 }
 
-// With the count known, the running sums stay in registers.
-template <size_t kSamples>
-void Accumulate(uint8_t* pixel, uint32_t width) {
+// Combines each byte with the one `kShift` bytes before it, then with the one twice as far, and so
+// on: adding makes each pixel the sum of those up to it, and or-ing copies the first over the rest.
+template <int kShift, class Combine>
+__m128i CombineShifted(__m128i v, Combine combine) {
+  if constexpr (kShift >= 16) {
+    return v;
+  } else {
+    return CombineShifted<2 * kShift>(combine(v, _mm_slli_si128(v, kShift)), combine);
+  }
+}
+
+// The whole pixels of a vector at a time, each vector summed up alone and then raised by the last
+// sum before it. That carry is the sum of the vectors' last pixels, so the vectors do not wait for
+// one another: the one add that does is a byte add. `to` may be `from`.
+template <int kSamples>
+void Accumulate(const uint8_t* from, uint8_t* to, uint32_t width) {
+  constexpr int kStep = 16 / kSamples * kSamples;  // Bytes of whole pixels.
+  const __m128i pixels = _mm_srli_si128(_mm_set1_epi8(-1), 16 - kStep);
+  const __m128i lastPixel = _mm_srli_si128(_mm_set1_epi8(-1), 16 - kSamples);
+  const auto add = [](__m128i a, __m128i b) { return _mm_add_epi8(a, b); };
+  const auto copy = [](__m128i a, __m128i b) { return _mm_or_si128(a, b); };
+  const size_t bytes = size_t{width} * kSamples;
+  __m128i carry = _mm_setzero_si128();
+  size_t i = 0;
+  for (; i + 16 <= bytes; i += kStep) {
+    const __m128i differences = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    const __m128i sums = CombineShifted<kSamples>(differences, add);
+    const __m128i summed = _mm_add_epi8(sums, carry);
+    // The bytes after the whole pixels are stored as they came, since `to` may be `from`.
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(to + i),
+        _mm_or_si128(_mm_and_si128(pixels, summed), _mm_andnot_si128(pixels, differences)));
+    carry = _mm_add_epi8(
+        carry, CombineShifted<kSamples>(
+                   _mm_and_si128(lastPixel, _mm_srli_si128(sums, kStep - kSamples)), copy));
+  }
   std::array<uint8_t, kSamples> sums{};
-  for (uint32_t x = 0; x < width; ++x, pixel += kSamples) {
-    for (size_t s = 0; s < kSamples; ++s) pixel[s] = sums[s] += pixel[s];
+  if (i != 0) std::copy_n(to + i - kSamples, kSamples, sums.begin());
+  for (; i < bytes; i += kSamples) {
+    for (size_t s = 0; s < kSamples; ++s) to[i + s] = sums[s] += from[i + s];
   }
 }
 
@@ -119,10 +155,11 @@ void FixUpRow(const TiffImageInfo& info, uint8_t* pixels, uint32_t width) {
   }
 }
 
-void UndoHorizontalPredictor(uint8_t* row, uint32_t width, uint32_t samplesPerPixel) {
+void UndoHorizontalPredictor(const uint8_t* from, uint8_t* to, uint32_t width,
+                             uint32_t samplesPerPixel) {
   static constexpr std::array kByCount = {Accumulate<1>, Accumulate<2>, Accumulate<3>,
                                           Accumulate<4>, Accumulate<5>};
-  kByCount.at(samplesPerPixel - 1)(row, width);
+  kByCount.at(samplesPerPixel - 1)(from, to, width);
 }
 
 }  // namespace QUOR::Impl::Tiff

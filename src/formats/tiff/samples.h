@@ -37,7 +37,8 @@ class SamplePlacer {
 // Brings placed pixels into the library's conventions: alpha straight, and 0 for full ink.
 void FixUpRow(const TiffImageInfo& info, uint8_t* pixels, uint32_t width);
 
-// Sums up the differences in a row of 8-bit samples.
-void UndoHorizontalPredictor(uint8_t* row, uint32_t width, uint32_t samplesPerPixel);
+// Sums up the differences in a row of 8-bit samples. `to` may be `from`.
+void UndoHorizontalPredictor(const uint8_t* from, uint8_t* to, uint32_t width,
+                             uint32_t samplesPerPixel);
 
 }  // namespace QUOR::Impl::Tiff

@@ -194,8 +194,7 @@ void JPEGDecoder::DecodeFrameRows(OutputRequest request, uint32_t rowCount) {
 
   const BandGrid grid = GetBandGrid();
   if (rowCount < grid.height - request.firstMcuRow * grid.mcuHeight) {
-    Require(rowCount > 0 && rowCount % (driver.McuRowsPerBand() * grid.mcuHeight) == 0,
-            eGXJPEGErrorInvalidArgument);
+    Require(rowCount > 0 && rowCount % grid.mcuHeight == 0, eGXJPEGErrorInvalidArgument);
     request.mcuRowCount = rowCount / grid.mcuHeight;
   }
   Advance([&] { driver.Decode(request); });

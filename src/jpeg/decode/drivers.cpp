@@ -167,37 +167,41 @@ class BufferedDriver final : public PipelinedDriver {
 
   uint32_t McuRowsPerBand() const override { return frame_.mcusDown; }
 
+  // The scans are decoded at the first request, and the rows delivered from the store in as many
+  // requests as the caller likes.
   void Decode(const OutputRequest& request) override {
-    const bool inPlace = WorksInPlace(request);
-    CoefficientStore store(frame_, inPlace ? &request.planes : nullptr);
     const uint32_t lanes = CountLanes(frame_, options_.threadCount, MakeWriter(request));
-    // Mostly page faults, which are worth sharing out.
-    Pipeline(options_.scheduler, kIdctTask, lanes)
-        .ForEach(frame_.mcusDown, [&](uint32_t row, uint32_t /*lane*/) { store.Clear(row); });
-
-    const uint32_t reached = DecodeScans(store);
-    // A row that the data leaves unfinished is shown with the rest of its MCUs cleared, and none
-    // below it, for a caller who takes what there is.
-    const uint32_t cutMcu = reached % frame_.mcusAcross;
-    rowLimit_ = reached / frame_.mcusAcross + (cutMcu > 0);
-    if (cutMcu > 0) ClearMcusFrom(store.McuRow(rowLimit_ - 1), cutMcu);
+    if (!store_) {
+      inPlace_ = WorksInPlace(request);
+      store_.emplace(frame_, inPlace_ ? &request.planes : nullptr,
+                     CoefficientStore::Workers{options_.scheduler, kIdctTask, lanes});
+      const uint32_t reached = DecodeScans(*store_);
+      // A row that the data leaves unfinished is shown with the rest of its MCUs cleared, and none
+      // below it, for a caller who takes what there is.
+      const uint32_t cutMcu = reached % frame_.mcusAcross;
+      rowLimit_ = reached / frame_.mcusAcross + (cutMcu > 0);
+      if (cutMcu > 0) ClearMcusFrom(store_->McuRow(rowLimit_ - 1), cutMcu);
+    }
+    const CoefficientStore& store = *store_;
 
     // Only now are all the quantisers known.
     const RowWriter writer = MakeWriter(request);
-    if (inPlace) {
+    if (inPlace_) {
       // The rows leave the buffer in order, each before any pixel can land on it.
       FillAndWrite(writer, request, [&](uint32_t row, Block* blocks) {
-        std::memcpy(blocks, store.McuRow(row), frame_.blocksPerMcuRow * sizeof(Block));
+        std::memcpy(blocks, store.Coefficients(row), frame_.blocksPerMcuRow * sizeof(Block));
       });
     } else {
       Deliver(
           Pipeline(options_.scheduler, kIdctTask, lanes), request, [](uint32_t, uint32_t) {},
           [&](uint32_t row, uint32_t /*slot*/, uint32_t lane) {
-            writer.Write(store.McuRow(row), row, scratch_[lane]);
+            writer.Write(store.Coefficients(row), row, scratch_[lane]);
           });
     }
+    const uint32_t end = request.firstMcuRow + request.mcuRowCount;
+    if (rowLimit_ < end || end == frame_.mcusDown) store_.reset();
     // Data that ends in the last row is tolerated as it is in the other drivers.
-    Require(rowLimit_ >= frame_.mcusDown, eGXJPEGErrorUnexpectedEndOfData);
+    Require(rowLimit_ >= end, eGXJPEGErrorUnexpectedEndOfData);
   }
 
  private:
@@ -248,8 +252,12 @@ class BufferedDriver final : public PipelinedDriver {
     if (!request.mayHoldCoefficients || !frame_.IsProgressive()) return false;
     Require(frame_.componentCount != 2, eGXJPEGErrorBadScanHeader);
     return !request.wantsCoefficients && request.blockSide == kBlockSide &&
+           request.mcuRowCount == frame_.mcusDown &&
            CoefficientStore::FitsInPlace(frame_, request.planes);
   }
+
+  std::optional<CoefficientStore> store_;
+  bool inPlace_ = false;
 };
 
 }  // namespace

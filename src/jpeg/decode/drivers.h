@@ -24,7 +24,7 @@ class Driver : public JPEGAllocator {
   virtual ~Driver() = default;
 
   virtual uint32_t McuRowsPerBand() const = 0;
-  // The request begins at FinishedMcuRows.
+  // The request begins at FinishedMcuRows, and may hold fewer rows than a band.
   virtual void Decode(const OutputRequest& request) = 0;
   uint32_t FinishedMcuRows() const { return finishedMcuRows_; }
 
@@ -33,7 +33,8 @@ class Driver : public JPEGAllocator {
 };
 
 // A sequential frame with all components in its first scan is decoded as it is delivered. Any other
-// is decoded whole, scan by scan, and then delivered as one band. No large allocation is made here.
+// is decoded whole, scan by scan, and then delivered as one band, or in parts of it. No large
+// allocation is made here.
 std::unique_ptr<Driver> CreateDriver(ImageSource& source, const GXJPEGDecodeOptions& options);
 
 }  // namespace GXJPEG::Impl::inline Decoding

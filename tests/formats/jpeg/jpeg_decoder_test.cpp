@@ -455,5 +455,59 @@ TEST(JpegDecoder, MemoryDoesNotFollowTheSizeThatAFileClaims) {
   }
 }
 
+ByteVector ClaimingSize(ByteVector file, QUORDimension size) {
+  const size_t frame = FindJpegMarker(file, GXJPEG::Impl::kSOF2);
+  for (const auto& [at, side] : {std::pair{frame + 5, size.height}, {frame + 7, size.width}}) {
+    file[at] = static_cast<uint8_t>(side >> 8);
+    file[at + 1] = static_cast<uint8_t>(side);
+  }
+  return file;
+}
+
+// A progressive frame's coefficients are held for the rows that its scans reach, and its rows go
+// to the resampler a few at a time, so what a file claims costs nothing until its data covers it.
+TEST(JpegDecoder, ProgressiveMemoryFollowsTheData) {
+  const WriteOptions progressive = {.sampling = kSampling420, .progressive = true};
+  const ByteVector tiny = MakeJpeg(SmoothImage({16, 16}, 3), progressive);
+  const ByteVector square = MakeJpeg(NoiseImage({256, 256}, 3), progressive);
+  const ByteVector tall = MakeJpeg(NoiseImage({256, 8192}, 3), progressive);
+  // libjpeg begins with a DC scan, which reaches every row.
+  const size_t secondScan = FindJpegMarker(tall, GXJPEG::Impl::kSOS, 1);
+  // Its coefficients alone.
+  constexpr size_t kTallBytes = 2 * 64 * 6 * (256 / 16) * (8192 / 16);
+  struct Case {
+    const char* name;
+    ByteVector file;
+    QUORDirectDecode scale;
+    size_t mostBytes;
+  };
+  const Case cases[] = {
+      // 10.8 GB of coefficients; at an eighth the resampler holds little. A row of MCUs takes
+      // 3 MB here.
+      {"claiming 60000 x 60000", ClaimingSize(tiny, {60000, 60000}), eQUORDirectDecodeEighth,
+       32 << 20},
+      // 50 MB of coefficients and as much of pixels.
+      {"claiming 256 x 65535", ClaimingSize(square, {256, 65535}), eQUORDirectDecodeOff, 8 << 20},
+      {"claiming 4096 x 4096", ClaimingSize(square, {4096, 4096}), eQUORDirectDecodeOff, 12 << 20},
+      {"cut in its first scan", ByteVector(tall.begin(), tall.begin() + secondScan / 8),
+       eQUORDirectDecodeOff, kTallBytes / 2},
+      {"cut in its second scan", ByteVector(tall.begin(), tall.begin() + secondScan + 100),
+       eQUORDirectDecodeOff, kTallBytes * 3 / 2},
+  };
+  for (const Case& test : cases) {
+    for (const uint8_t tolerant : {0, 1}) {
+      const AllocationWatch watch;
+      CodeOf([&] {
+        Decode(test.file, [&](DecodeOptions* options) {
+          QUORDecodeOptionsSetImageResampling(options, eQUORResamplingCubic, {100, 100});
+          QUORDecodeOptionsSetDirectDecode(options, test.scale);
+          QUORDecodeOptionsSetNoDecodeErrors(options, tolerant);
+        });
+      });
+      EXPECT_LT(watch.PeakBytes(), test.mostBytes) << test.name << ", tolerant " << int{tolerant};
+    }
+  }
+}
+
 }  // namespace
 }  // namespace QUOR::Test

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
+#include <zlib.h>
 
 #include "expectations.h"
 #include "support/files.h"
@@ -256,6 +257,12 @@ TEST(TiffDecoder, ReadsThunderScanAndNext) {
 TEST(TiffDecoder, InflatesPiecesOfAnyShape) {
   const Page pages[] = {
       {.image = NoiseImage({20, 5000}, 1), .photometric = kGrey, .rowsPerStrip = 1},  // Batches.
+      {.image = NoiseImage({301, 20}, 1), .photometric = kGrey, .predictor = PREDICTOR_HORIZONTAL},
+      {.image = NoiseImage({300, 40}, 2),
+       .photometric = kGrey,
+       .tile = {64, 16},
+       .extraSamples = {EXTRASAMPLE_UNASSALPHA},
+       .predictor = PREDICTOR_HORIZONTAL},
       {.image = NoiseImage({600, 400}, 3), .rowsPerStrip = 0},  // Several calls of zlib.
       {.image = NoiseImage({600, 400}, 3), .tile = {512, 256}},
       {.image = NoiseImage(kSize, 3), .tile = {128, 128}},
@@ -426,6 +433,84 @@ TEST(TiffDecoder, ReportsDamageUnlessToldToGoOn) {
   }
   EXPECT_EQ(DecodeCode(damaged({NoiseImage(kSize, 3), PHOTOMETRIC_RGB, kDeflate})),
             eQUORErrorFailed);
+}
+
+// The page's only strip or tile replaced by `stream`, which goes at the end of the file.
+ByteVector WithOnlyPiece(const Page& page, ByteSpan stream) {
+  ByteVector file = Libtiff::Write(page);
+  const bool tiled = page.tile.width != 0;
+  Libtiff::OverwriteField(file, tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS,
+                          static_cast<uint32_t>(file.size()));
+  Libtiff::OverwriteField(file, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS,
+                          static_cast<uint32_t>(stream.size()));
+  file.insert(file.end(), stream.begin(), stream.end());
+  return file;
+}
+
+ByteVector Deflated(ByteSpan samples) {
+  uLongf size = compressBound(samples.size());
+  ByteVector stream(size);
+  EXPECT_EQ(compress2(stream.data(), &size, samples.data(), samples.size(), 6), Z_OK);
+  stream.resize(size);
+  return stream;
+}
+
+// A stream that ends before the pixels do fails, and one that goes on past them is cut where they
+// end, so that a wrong checksum is only seen where the stream has no more than they need. That
+// holds in a strip that is inflated in place and in tiles that reach beyond the image. libtiff
+// reads the other scheme number, and wants whole tiles.
+TEST(TiffDecoder, JudgesDamagedDeflateDataByWhereItEnds) {
+  const struct {
+    QUORDimension size;
+    QUORDimension tile;
+  } arrangements[] = {{kSize, {}}, {{75, 48}, {80, 48}}, {kSize, {96, 64}}};
+  for (const auto& [size, tile] : arrangements) {
+    const Image image = NoiseImage(size, 3);
+    Image samples = Image::Blank(tile.width == 0 ? size : tile, 3);
+    for (uint32_t y = 0; y < size.height; ++y) {
+      std::copy_n(image.Row(y), image.rowBytes, samples.Row(y));
+    }
+    const ByteSpan visible = ByteSpan(samples.bytes).first(size.height * samples.rowBytes);
+    ByteVector longer = samples.bytes;
+    longer.insert(longer.end(), samples.rowBytes, 0x55);
+    const ByteVector whole = Deflated(samples.bytes);
+    ByteVector badChecksum = whole;
+    badChecksum.back() ^= 1;
+    ByteVector longerWithBadChecksum = Deflated(longer);
+    longerWithBadChecksum.back() ^= 1;
+
+    const bool below = samples.size.height > size.height;
+    const QUORError kNone = eQUORErrorNone;
+    const QUORError kFailed = eQUORErrorFailed;
+    const struct {
+      const char* name;
+      ByteVector stream;
+      QUORError ours;
+      QUORError libtiffs;
+    } cases[] = {
+        {"whole", whole, kNone, kNone},
+        {"cut", ByteVector(whole.begin(), whole.begin() + whole.size() / 2), kFailed, kFailed},
+        {"a row short", Deflated(visible.first(visible.size() - samples.rowBytes)), kFailed,
+         kFailed},
+        {"only the rows in the image", Deflated(visible), kNone, below ? kFailed : kNone},
+        {"a row too long", Deflated(longer), kNone, kNone},
+        {"a wrong checksum", badChecksum, below ? kNone : kFailed, kFailed},
+        {"too long, with a wrong checksum", longerWithBadChecksum, kNone, kNone},
+    };
+    for (const uint16_t compression : {kDeflate, uint16_t{COMPRESSION_DEFLATE}}) {
+      for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.name << ", compression " << compression << ", tile " << tile);
+        const ByteVector file =
+            WithOnlyPiece({image, PHOTOMETRIC_RGB, compression, tile, 0}, c.stream);
+        const QUORError expected = compression == kDeflate ? c.ours : c.libtiffs;
+        EXPECT_EQ(DecodeCode(file), expected);
+        if (expected == eQUORErrorNone) {
+          EXPECT_EQ(MaxDifference(Decode(file), image), 0u);
+        }
+      }
+    }
+  }
 }
 
 TEST(TiffDecoder, RefusesFieldsThatDoNotFitTheData) {
