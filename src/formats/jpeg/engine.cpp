@@ -1,6 +1,7 @@
 #include "formats/jpeg/engine.h"
 
 #include <algorithm>
+#include <iterator>
 #include <span>
 
 #include "base/allocator.h"
@@ -22,50 +23,52 @@ void InitializeJpegEngine() {
   CheckJpegStatus(GXJPEGInitialize(&hooks));
 }
 
-QUORError MapGXJPEGError(int32_t status) {
-  switch (status) {
-    case eGXJPEGErrorNone:
-      return eQUORErrorNone;
-    case eGXJPEGErrorBadQuantTableLength:
-    case eGXJPEGErrorBadQuantTableId:
-    case eGXJPEGErrorBadHuffmanTable:
-    case eGXJPEGErrorBadScanHeader:
-    case eGXJPEGErrorBlockDecodeFailed:
-    case eGXJPEGErrorBadFrameHeader:
-    case eGXJPEGErrorBadMarkerSequence:
-    case eGXJPEGErrorScanBeforeFrame:
-    case eGXJPEGErrorScanBeforeQuantTables:
-    case eGXJPEGErrorScanBeforeHuffmanTables:
-    case eGXJPEGErrorBadSamplingFactors:
-    case eGXJPEGErrorBadEntropyData:
-      return eQUORErrorInvalidValue;
-    case eGXJPEGErrorBadQuantPrecision:
-    case eGXJPEGErrorBadComponentCount:
-    case eGXJPEGErrorInvalidTaskScheduler:
-    case eGXJPEGErrorUnsupportedLayout:
-      return eQUORErrorNotSupported;
-    case eGXJPEGErrorEmptyImage:
-    case eGXJPEGErrorUnexpectedEndOfData:
-      return eQUORErrorEndOfData;
-    case eGXJPEGErrorImageTooLarge:
-      return eQUORErrorInvalidDimensions;
-    case eGXJPEGErrorInvalidArgument:
-      return eQUORErrorInvalidArgument;
-    case eGXJPEGErrorInsufficientMemory:
-      return eQUORErrorInsufficientMemory;
-    case eGXJPEGErrorSegmentTooLate:
-    case eGXJPEGErrorWriteFailed:
-      return eQUORErrorWriteFailed;
-    case eGXJPEGErrorReadFailed:
-    case eGXJPEGErrorSkipFailed:
-      return eQUORErrorReadFailed;
-    case eGXJPEGErrorCallbackRefused:
-      return eQUORErrorInvalidState;
-    case eGXJPEGErrorTooManyScans:
-      return eQUORErrorLimitExceeded;
-    default:
-      return eQUORErrorFailed;
-  }
+namespace {
+
+struct JpegStatusEntry {
+  GXJPEGError status;
+  JpegOutcome outcome;
+};
+
+// The faults that are not the file's are the request's, the machine's, or the engine's own.
+constexpr JpegStatusEntry kJpegStatuses[] = {
+    {eGXJPEGErrorNone, {eQUORErrorNone, false}},
+    {eGXJPEGErrorBadQuantTableLength, {eQUORErrorInvalidValue, true}},
+    {eGXJPEGErrorBadQuantTableId, {eQUORErrorInvalidValue, true}},
+    {eGXJPEGErrorBadHuffmanTable, {eQUORErrorInvalidValue, true}},
+    {eGXJPEGErrorBadScanHeader, {eQUORErrorInvalidValue, true}},
+    {eGXJPEGErrorBlockDecodeFailed, {eQUORErrorInvalidValue, true}},
+    {eGXJPEGErrorBadFrameHeader, {eQUORErrorInvalidValue, true}},
+    {eGXJPEGErrorBadMarkerSequence, {eQUORErrorInvalidValue, true}},
+    {eGXJPEGErrorBadQuantPrecision, {eQUORErrorNotSupported, true}},
+    {eGXJPEGErrorBadComponentCount, {eQUORErrorNotSupported, true}},
+    {eGXJPEGErrorEmptyImage, {eQUORErrorEndOfData, true}},
+    {eGXJPEGErrorInvalidArgument, {eQUORErrorInvalidArgument, false}},
+    {eGXJPEGErrorInsufficientMemory, {eQUORErrorInsufficientMemory, false}},
+    {eGXJPEGErrorSegmentTooLate, {eQUORErrorWriteFailed, true}},
+    {eGXJPEGErrorWriteFailed, {eQUORErrorWriteFailed, true}},
+    {eGXJPEGErrorReadFailed, {eQUORErrorReadFailed, true}},
+    {eGXJPEGErrorSkipFailed, {eQUORErrorReadFailed, true}},
+    {eGXJPEGErrorUnexpected, {eQUORErrorFailed, false}},
+    {eGXJPEGErrorScanBeforeFrame, {eQUORErrorInvalidValue, true}},
+    {eGXJPEGErrorScanBeforeQuantTables, {eQUORErrorInvalidValue, true}},
+    {eGXJPEGErrorScanBeforeHuffmanTables, {eQUORErrorInvalidValue, true}},
+    {eGXJPEGErrorBadSamplingFactors, {eQUORErrorInvalidValue, true}},
+    {eGXJPEGErrorBadEntropyData, {eQUORErrorInvalidValue, true}},
+    {eGXJPEGErrorUnexpectedEndOfData, {eQUORErrorEndOfData, true}},
+    {eGXJPEGErrorCallbackRefused, {eQUORErrorInvalidState, true}},
+    {eGXJPEGErrorInvalidTaskScheduler, {eQUORErrorNotSupported, true}},
+    {eGXJPEGErrorTooManyScans, {eQUORErrorLimitExceeded, true}},
+    {eGXJPEGErrorImageTooLarge, {eQUORErrorInvalidDimensions, true}},
+    {eGXJPEGErrorUnsupportedMode, {eQUORErrorFailed, true}},
+    {eGXJPEGErrorUnsupportedLayout, {eQUORErrorNotSupported, false}},
+};
+
+}  // namespace
+
+JpegOutcome InterpretGXJPEGError(int32_t status) {
+  const auto* const entry = std::ranges::find(kJpegStatuses, status, &JpegStatusEntry::status);
+  return entry != std::end(kJpegStatuses) ? entry->outcome : JpegOutcome{eQUORErrorFailed, true};
 }
 
 }  // namespace QUOR::Impl

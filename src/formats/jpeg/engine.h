@@ -17,9 +17,15 @@ QUORDimension JpegMcuSize(const GXJPEGQuantizationInfo& frame);
 // Gives the engine the host's allocator. Any thread may call it, any number of times.
 void InitializeJpegEngine();
 
-QUORError MapGXJPEGError(int32_t status);
+// What the library makes of one of the engine's codes.
+struct JpegOutcome {
+  QUORError code;
+  bool isDamage;  // The fault is the file's, rather than the request's or the machine's.
+};
 
-inline void CheckJpegStatus(GXJPEGError status) { ThrowIfError(MapGXJPEGError(status)); }
+JpegOutcome InterpretGXJPEGError(int32_t status);
+
+inline void CheckJpegStatus(GXJPEGError status) { ThrowIfError(InterpretGXJPEGError(status).code); }
 
 // Gives the options of a decoder or an encoder their scheduler. Inline workers mean one thread.
 template <class Options>

@@ -152,9 +152,8 @@ GXJPEGBandRectangle JpegEngineDecoder::NextBand() const {
   return band;
 }
 
-// Rounded up, so that the engine's rounding down arrives at exactly the stride that is meant.
 GXJPEGPlaneDescriptor JpegEngineDecoder::AtFullSize(GXJPEGPlaneDescriptor planes) const {
-  planes.rowStride = CeilDivide(planes.rowStride * kFullSize, engineEighths_);
+  planes.rowStride = GXJPEG::Impl::FullSizeStride(planes.rowStride, engineEighths_);
   return planes;
 }
 

@@ -27,12 +27,6 @@ uint32_t EighthsOf(uint8_t directDecode) {
   }
 }
 
-// Whether the fault is the file's, rather than the request's or the machine's.
-bool IsDamage(GXJPEGError status) {
-  return status != eGXJPEGErrorInvalidArgument && status != eGXJPEGErrorUnsupportedLayout &&
-         status != eGXJPEGErrorInsufficientMemory && status != eGXJPEGErrorUnexpected;
-}
-
 QUORColorSpace ColorSpaceOf(GXJPEGColorFormat format) {
   switch (format) {
     case eGXJPEGColorRGB:
@@ -202,7 +196,8 @@ void JpegDecoder::DecodeInto(TargetBuffers buffers, uint32_t rowCount) {
   if (hasFailed_) {
     written = 0;
   } else if (const GXJPEGError status = engine_->DecodeRows(planes, written)) {
-    Require(options_.noDecodeErrors && IsDamage(status), MapGXJPEGError(status));
+    const JpegOutcome outcome = InterpretGXJPEGError(status);
+    Require(options_.noDecodeErrors && outcome.isDamage, outcome.code);
     written = std::clamp(engine_->FinishedRows(), nextRow_, end) - nextRow_;
     hasFailed_ = true;
   }

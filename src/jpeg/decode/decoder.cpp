@@ -9,21 +9,7 @@
 namespace GXJPEG::Impl::inline Decoding {
 namespace {
 
-// What the mode alone makes of a block's side.
-constexpr uint32_t BlockSideOf(GXJPEGDecodeMode mode) {
-  switch (mode) {
-    case eGXJPEGDecodeHalf:
-      return 4;
-    case eGXJPEGDecodeQuarter:
-      return 2;
-    case eGXJPEGDecodeThreeQuarters:
-      return 6;
-    default:
-      return kBlockSide;
-  }
-}
-
-constexpr bool IsReduced(GXJPEGDecodeMode mode) { return BlockSideOf(mode) != kBlockSide; }
+constexpr bool IsReduced(GXJPEGDecodeMode mode) { return ReducedBlockSide(mode) != kBlockSide; }
 
 uint32_t DivideSide(uint32_t side, uint16_t divisor, uint16_t target) {
   return divisor == 0 ? target : std::max(side / divisor, 1U);
@@ -155,7 +141,7 @@ bool JPEGDecoder::HasMoreRows() {
 void JPEGDecoder::CheckUnread(GXJPEGDecodeMode reduction) {
   GetFrame();
   Require(status_ == eGXJPEGErrorNone, status_);
-  Require(BlockSideOf(reduction) == BlockSideOf(mode_) && GetImageSize().top == 0,
+  Require(ReducedBlockSide(reduction) == ReducedBlockSide(mode_) && GetImageSize().top == 0,
           eGXJPEGErrorInvalidArgument);
 }
 
@@ -175,12 +161,12 @@ void JPEGDecoder::DecodeRowsToPlanes(const GXJPEGPlaneDescriptor& planes, uint32
   OutputRequest request = {
       .wantsCoefficients = mode_ == eGXJPEGDecodeCoefficients,
       .mayHoldCoefficients = options_.inPlaceProgressive != 0,
-      .blockSide = HasDivisors(parameters_, kBlockSide) ? 1 : BlockSideOf(mode_),
+      .blockSide = HasDivisors(parameters_, kBlockSide) ? 1 : ReducedBlockSide(mode_),
       .format = format_,
       .filter = filter_,
       .planes = planes};
   if (request.wantsCoefficients) request.format = eGXJPEGColorNative;
-  request.planes.rowStride = planes.rowStride * int64_t{BlockSideOf(mode_)} / kBlockSide;
+  request.planes.rowStride = ReducedStride(planes.rowStride, ReducedBlockSide(mode_));
   DecodeFrameRows(request, rowCount);
 }
 
