@@ -17,17 +17,18 @@ inline bool StartsWith(ByteView bytes, std::string_view prefix) {
          std::ranges::equal(bytes.first(prefix.size()), AsBytes(prefix));
 }
 
-// Reads fields from bytes in memory, and throws `onShort` rather than read past their end.
-class ByteReader {
+// Reads fields from bytes in memory, and throws `onShort` rather than read past their end: a code
+// of the library's, or of the JPEG engine's.
+template <class ErrorCode>
+class BasicByteReader {
  public:
-  explicit ByteReader(ByteView bytes, QUORError onShort = eQUORErrorEndOfData)
-      : rest_(bytes), onShort_(onShort) {}
+  BasicByteReader(ByteView bytes, ErrorCode onShort) : rest_(bytes), onShort_(onShort) {}
 
   ByteView Rest() const { return rest_; }
   size_t Remaining() const { return rest_.size(); }
 
   ByteView Take(size_t count) {
-    Require(count <= rest_.size(), onShort_);
+    if (count > rest_.size()) ThrowError(onShort_, SourceLocation::current());
     const ByteView taken = rest_.first(count);
     rest_ = rest_.subspan(count);
     return taken;
@@ -43,7 +44,13 @@ class ByteReader {
 
  private:
   ByteView rest_;
-  QUORError onShort_;
+  ErrorCode onShort_;
+};
+
+class ByteReader : public BasicByteReader<QUORError> {
+ public:
+  explicit ByteReader(ByteView bytes, QUORError onShort = eQUORErrorEndOfData)
+      : BasicByteReader(bytes, onShort) {}
 };
 
 }  // namespace QUOR::Impl

@@ -2,6 +2,8 @@
 
 namespace QUOR::Impl {
 
+template void ThrowError(QUORError code, SourceLocation where);
+
 void ThrowQUORError(QUORError code, SourceLocation where) { throw Exception(code, where); }
 
 Failure& LastCaughtFailure() noexcept {

@@ -39,20 +39,32 @@ class SourceLocation {
 };
 #endif
 
-// The one way the library fails. The exports catch it and return its code. It also keeps the check
-// that raised it, which is never printed or exported: tests ask for it to tell one refusal from
-// another that gives the same code.
-class Exception : public std::exception {
+// A failure with a code of the library's, or of the JPEG engine's, which has codes of its own. It
+// also keeps the check that raised it, which is never printed or exported: tests ask for it to tell
+// one refusal from another that gives the same code.
+template <class ErrorCode>
+class BasicException : public std::exception {
  public:
-  explicit Exception(QUORError code, SourceLocation where = SourceLocation::current())
+  explicit BasicException(ErrorCode code, SourceLocation where = SourceLocation::current())
       : code_(code), where_(where) {}
-  QUORError Code() const { return code_; }
+  ErrorCode Code() const { return code_; }
   const SourceLocation& Where() const { return where_; }
 
  private:
-  QUORError code_;
+  ErrorCode code_;
   SourceLocation where_;
 };
+
+// The one way the library fails. The exports catch it and return its code.
+using Exception = BasicException<QUORError>;
+
+// Out of the way of the code that checks. Each kind of code has its instance in a file of its own,
+// so that code compiled for AVX2 makes none that others might share.
+template <class ErrorCode>
+[[noreturn, gnu::cold, gnu::noinline]] void ThrowError(ErrorCode code, SourceLocation where) {
+  throw BasicException<ErrorCode>(code, where);
+}
+extern template void ThrowError(QUORError code, SourceLocation where);
 
 [[noreturn, gnu::cold]] void ThrowQUORError(QUORError code,
                                             SourceLocation where = SourceLocation::current());

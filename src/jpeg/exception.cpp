@@ -1,9 +1,3 @@
 #include "jpeg/exception.h"
 
-namespace GXJPEG::Impl {
-
-void ThrowGXJPEGError(GXJPEGError code, QUOR::Impl::SourceLocation where) {
-  throw Exception(code, where);
-}
-
-}  // namespace GXJPEG::Impl
+template void QUOR::Impl::ThrowError(GXJPEGError code, QUOR::Impl::SourceLocation where);

@@ -9,27 +9,23 @@
 
 namespace GXJPEG::Impl {
 
-// The engine's failure. Like the library's, it keeps the check that raised it, for tests alone.
-class Exception : public std::exception {
- public:
-  explicit Exception(GXJPEGError code,
-                     QUOR::Impl::SourceLocation where = QUOR::Impl::SourceLocation::current())
-      : code_(code), where_(where) {}
-  GXJPEGError Code() const { return code_; }
-  const QUOR::Impl::SourceLocation& Where() const { return where_; }
-  const char* what() const noexcept override { return "error"; }
+// The engine's failure, which keeps the check that raised it as the library's does.
+using Exception = QUOR::Impl::BasicException<GXJPEGError>;
 
- private:
-  GXJPEGError code_;
-  QUOR::Impl::SourceLocation where_;
-};
+}  // namespace GXJPEG::Impl
 
-[[noreturn, gnu::cold]] void ThrowGXJPEGError(
-    GXJPEGError code, QUOR::Impl::SourceLocation where = QUOR::Impl::SourceLocation::current());
+extern template void QUOR::Impl::ThrowError(GXJPEGError code, QUOR::Impl::SourceLocation where);
+
+namespace GXJPEG::Impl {
+
+[[noreturn]] inline void ThrowGXJPEGError(
+    GXJPEGError code, QUOR::Impl::SourceLocation where = QUOR::Impl::SourceLocation::current()) {
+  QUOR::Impl::ThrowError(code, where);
+}
 
 inline void Require(bool condition, GXJPEGError otherwise,
                     QUOR::Impl::SourceLocation where = QUOR::Impl::SourceLocation::current()) {
-  if (!condition) ThrowGXJPEGError(otherwise, where);
+  if (!condition) QUOR::Impl::ThrowError(otherwise, where);
 }
 
 // The body of an entry point or a task: answers the engine's own exception with its code and any

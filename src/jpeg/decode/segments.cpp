@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bitset>
 
-#include "base/byte_order.h"
+#include "base/byte_reader.h"
 #include "jpeg/exception.h"
 
 namespace GXJPEG::Impl::inline Decoding {
@@ -18,31 +18,17 @@ struct Nibbles {
   uint8_t low;
 };
 
-// Reads the fields of a segment, and throws `onShort` rather than read past its end.
-class SegmentReader {
- public:
-  SegmentReader(ByteView segment, GXJPEGError onShort) : rest_(segment), onShort_(onShort) {}
+// Reads the fields of a segment, and throws the code it is given rather than read past its end.
+using SegmentReader = QUOR::Impl::BasicByteReader<GXJPEGError>;
 
-  size_t Remaining() const { return rest_.size(); }
-  ByteView Take(size_t count) {
-    Require(count <= rest_.size(), onShort_);
-    return std::exchange(rest_, rest_.subspan(count)).first(count);
-  }
-  uint8_t U8() { return Take(1)[0]; }
-  uint16_t U16() { return QUOR::Impl::LoadBE<uint16_t>(Take(2).data()); }
-  Nibbles Split() {
-    const uint8_t byte = U8();
-    return {static_cast<uint8_t>(byte >> 4), static_cast<uint8_t>(byte & 15)};
-  }
-
- private:
-  ByteView rest_;
-  GXJPEGError onShort_;
-};
+Nibbles Split(SegmentReader& in) {
+  const uint8_t byte = in.U8();
+  return {static_cast<uint8_t>(byte >> 4), static_cast<uint8_t>(byte & 15)};
+}
 
 Component ReadComponent(SegmentReader& in) {
   const uint8_t id = in.U8();
-  const auto [h, v] = in.Split();
+  const auto [h, v] = Split(in);
   const uint8_t table = in.U8();
   Require(h >= 1 && h <= kMaxSampling && v >= 1 && v <= kMaxSampling && table < kTablesPerClass,
           eGXJPEGErrorBadFrameHeader);
@@ -113,8 +99,8 @@ Frame ParseFrameHeader(ByteView segment, GXJPEGFrameType type) {
   Frame frame;
   frame.type = type;
   frame.precision = in.U8();
-  frame.height = in.U16();
-  frame.width = in.U16();
+  frame.height = in.U16BE();
+  frame.width = in.U16BE();
   frame.componentCount = in.U8();
   Require(frame.componentCount >= 1 && frame.componentCount <= kMaxComponents,
           eGXJPEGErrorBadComponentCount);
@@ -139,13 +125,13 @@ Scan ParseScanHeader(ByteView segment, const Frame& frame, const Tables& tables)
     const uint8_t index = SelectComponent(frame, in.U8(), used);
     Require(tables.quant[frame.components[index].quantTable].has_value(),
             eGXJPEGErrorBadQuantTableId);
-    const auto [dcTable, acTable] = in.Split();
+    const auto [dcTable, acTable] = Split(in);
     Require(dcTable < kTablesPerClass && acTable < kTablesPerClass, eGXJPEGErrorBadScanHeader);
     scan.components[i] = {index, dcTable, acTable};
   }
   scan.ss = in.U8();
   scan.se = std::min<uint32_t>(in.U8(), kBlockSize - 1);
-  const auto [ah, al] = in.Split();
+  const auto [ah, al] = Split(in);
   scan.ah = ah;
   scan.al = al;
   Require(ah <= kMaxBitPosition && al <= kMaxBitPosition, eGXJPEGErrorBadScanHeader);
@@ -156,17 +142,17 @@ Scan ParseScanHeader(ByteView segment, const Frame& frame, const Tables& tables)
 void ParseQuantizationTables(ByteView segment, Tables& tables) {
   SegmentReader in(segment, eGXJPEGErrorBadQuantTableLength);
   do {
-    const auto [precision, number] = in.Split();
+    const auto [precision, number] = Split(in);
     Require(number < kTablesPerClass, eGXJPEGErrorBadQuantTableId);
     Require(precision <= 1, eGXJPEGErrorBadQuantPrecision);
-    for (uint16_t& value : tables.quant[number].emplace()) value = precision ? in.U16() : in.U8();
+    for (uint16_t& value : tables.quant[number].emplace()) value = precision ? in.U16BE() : in.U8();
   } while (in.Remaining() > 0);
 }
 
 void ParseHuffmanTables(ByteView segment, Tables& tables) {
   SegmentReader in(segment, eGXJPEGErrorBadHuffmanTable);
   while (in.Remaining() > 0) {
-    const auto [isAc, number] = in.Split();
+    const auto [isAc, number] = Split(in);
     Require(isAc <= 1 && number < kTablesPerClass, eGXJPEGErrorBadHuffmanTable);
     HuffmanTable table;
     std::ranges::copy(in.Take(kMaxCodeLength), table.codeCounts.begin());

@@ -117,7 +117,7 @@ TEST(IcnsDecoder, DamagedFilesGiveTheirCodes) {
       {Patched(file, 12, {0, 0, 0, 7}), eQUORErrorInvalidHeader, "ReadElementHeader"},
       {Patched(NoiseFile({"is32"}), 12, {0xFF, 0xFF, 0xFF, 0xFF}), eQUORErrorEndOfData, "ReadAt"},
       {BuildIcns({{"is32", {0xFF, 1, 0x7F, 2}}, NoiseIcnsElement("s8mk")}), eQUORErrorEndOfData,
-       "ByteReader::Take"},
+       "::Take("},
       {BuildIcns({{"ics8", ByteVector(255)}, NoiseIcnsElement("ics#")}), eQUORErrorEndOfData,
        "IcnsContainer::Read("},
       {BuildIcns({{"s8mk", ByteVector(255)}, NoiseIcnsElement("is32")}), eQUORErrorEndOfData,
