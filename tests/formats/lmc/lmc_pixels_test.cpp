@@ -206,6 +206,7 @@ TEST(LmcLayers, ComeInTheirOwnSizeWithTheirOpacity) {
       ExpectImage(lmc, form.reduce ? HighBytes(plain.image) : plain.image);
       EXPECT_FALSE(lmc.NextImage());
       EXPECT_EQ(CodeOf([&] { lmc.Size(); }), eQUORErrorLayerNotFound);
+      EXPECT_EQ(CodeOf([&] { lmc.Ask(QUORDecoderGetColorSpace); }), eQUORErrorLayerNotFound);
 
       const Decoding opaque(file, form.Wishes(eQUORTransparencyOptionDropAlpha));
       opaque.NextImage();
