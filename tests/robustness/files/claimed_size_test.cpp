@@ -68,7 +68,8 @@ ByteVector HugePng() {
   constexpr uint32_t kSide = 60000;
   constexpr size_t kRowBytes = 1 + 3 * kSide;
   std::vector<PngChunk> chunks = SplitPng(WriteWithLibpng(Image::Blank({1, 1}, 3)));
-  for (int i = 0; i < 8; ++i) chunks.front().data[i] = static_cast<uint8_t>(kSide >> (24 - i % 4 * 8));
+  for (int i = 0; i < 8; ++i)
+    chunks.front().data[i] = static_cast<uint8_t>(kSide >> (24 - i % 4 * 8));
   const ByteVector zeros(400 * kRowBytes);
   uLongf size = compressBound(zeros.size());
   ByteVector data(size);
@@ -116,23 +117,55 @@ ByteVector SmallJpeg(bool progressive, size_t length) {
 
 const Case kCases[] = {
     {"GIF with a screen of 65535 x 65535", HugeScreenGif, {17, 9}},
-    {"GIF, turned", HugeScreenGif, {9, 17}, {eQUORResamplingBicubic}, eQUOROrientationRotateClockwise},
+    {"GIF, turned",
+     HugeScreenGif,
+     {9, 17},
+     {eQUORResamplingBicubic},
+     eQUOROrientationRotateClockwise},
     {"run-length BMP of 40000 x 40000", HugeRunLengthBmp, {10, 10}},
-    {"BMP, turned", HugeRunLengthBmp, {10, 10}, {eQUORResamplingLanczos}, eQUOROrientationTranspose},
-    {"PNG of 299000 x 8", [] { return WriteWithLibpng(Image::Blank({299000, 8}, 4)); }, {8, 2000},
+    {"BMP, turned",
+     HugeRunLengthBmp,
+     {10, 10},
+     {eQUORResamplingLanczos},
+     eQUOROrientationTranspose},
+    {"PNG of 299000 x 8",
+     [] {
+       return WriteWithLibpng(Image::Blank({299000, 8}, 4));
+     },
+     {8, 2000},
      {eQUORResamplingBicubicAutomatic, eQUORResamplingCubicParallel}},
-    {"PNG of 8 x 299000", [] { return WriteWithLibpng(Image::Blank({8, 299000}, 4)); }, {2000, 8},
-     {eQUORResamplingBicubicAutomatic}, eQUOROrientationTranspose},
+    {"PNG of 8 x 299000",
+     [] {
+       return WriteWithLibpng(Image::Blank({8, 299000}, 4));
+     },
+     {2000, 8},
+     {eQUORResamplingBicubicAutomatic},
+     eQUOROrientationTranspose},
     {"PNG claiming 60000 x 60000", HugePng, {100, 100}},
     {"tiled Deflate TIFF claiming 60000 x 60000", HugeTiledTiff, {100, 100}},
     {"progressive JPEG claiming 60000 x 60000", [] { return SmallJpeg(true, 299); }, {100, 100}},
     {"baseline JPEG claiming 60000 x 60000, without decode errors",
-     [] { return SmallJpeg(false, 959); }, {100, 100}, {eQUORResamplingBicubic},
-     eQUOROrientationNone, true},
-    {"RAW of 200000 x 10", {}, {10, 1000}, {eQUORResamplingBicubicAutomatic, eQUORResamplingLanczosParallel},
-     eQUOROrientationNone, false, {200000, 10}, 4},
-    {"RAW of 100000 x 2, preserving details", {}, {1, 300}, {eQUORResamplingPreserveDetails},
-     eQUOROrientationNone, false, {100000, 2}, 1},
+     [] { return SmallJpeg(false, 959); },
+     {100, 100},
+     {eQUORResamplingBicubic},
+     eQUOROrientationNone,
+     true},
+    {"RAW of 200000 x 10",
+     {},
+     {10, 1000},
+     {eQUORResamplingBicubicAutomatic, eQUORResamplingLanczosParallel},
+     eQUOROrientationNone,
+     false,
+     {200000, 10},
+     4},
+    {"RAW of 100000 x 2, preserving details",
+     {},
+     {1, 300},
+     {eQUORResamplingPreserveDetails},
+     eQUOROrientationNone,
+     false,
+     {100000, 2},
+     1},
 };
 
 // The host's buffer is made before, and so is not counted.
