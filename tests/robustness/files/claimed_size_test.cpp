@@ -4,11 +4,11 @@
 // processor's time.
 
 #include <sys/resource.h>
+#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <zlib.h>
 
-#include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 #include "robustness/catalogue.h"
@@ -186,27 +186,25 @@ void Resize(const Case& row, uint32_t method, ByteSpan file, ByteVector& buffer)
   });
 }
 
-size_t ResidentBytes() {
-  long pages = 0, resident = 0;
-  FILE* statm = std::fopen("/proc/self/statm", "r");
-  if (statm == nullptr) return 0;
-  if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
-  std::fclose(statm);
-  return static_cast<size_t>(resident) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
-}
-
 struct ProcessCost {
   size_t peakResidentBytes;
   double seconds;
 };
 
-// In a child, so that its peak is its own.
-ProcessCost CostInProcess(const std::function<void()>& work) {
-  const pid_t child = fork();
-  if (child == 0) {
-    work();
-    _exit(0);
-  }
+// What tells a process of this program that it is to run one resize and end.
+constexpr char kChildMethod[] = "QUOR_CLAIMED_SIZE_METHOD";
+
+// The current test again in a fresh process, which does only the resize with `method`, or nothing
+// for 0. A fork would inherit a pool whose workers it does not have.
+ProcessCost CostInProcess(uint32_t method) {
+  const testing::TestInfo& test = *testing::UnitTest::GetInstance()->current_test_info();
+  const std::string filter =
+      std::string("--gtest_filter=") + test.test_suite_name() + "." + test.name();
+  const std::string setting = std::string(kChildMethod) + "=" + std::to_string(method);
+  char* const arguments[] = {const_cast<char*>("child"), const_cast<char*>(filter.c_str()), nullptr};
+  char* const environment[] = {const_cast<char*>(setting.c_str()), nullptr};
+  pid_t child = 0;
+  EXPECT_EQ(posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, arguments, environment), 0);
   int status = 0;
   rusage usage{};
   wait4(child, &status, 0, &usage);
@@ -222,9 +220,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClaimedSize, testing::ValuesIn(kCases));
 TEST_P(ClaimedSize, CostsWhatItsDataAndTargetCover) {
   const Case& row = GetParam();
   const ByteVector file = row.file ? row.file() : ByteVector();
-  if (!file.empty()) EXPECT_LT(file.size(), 64u << 10);
   // The delivered size may be turned; a buffer for either is enough.
   ByteVector buffer(size_t{4} * row.target.width * row.target.height + 64, 0);
+  if (const char* method = std::getenv(kChildMethod)) {
+    if (std::atoi(method) != 0) Resize(row, std::atoi(method), file, buffer);
+    std::_Exit(0);
+  }
+
+  if (!file.empty()) EXPECT_LT(file.size(), 64u << 10);
+  // A process that makes the file and the host's buffers, and resizes nothing.
+  const ProcessCost idle = kSanitized ? ProcessCost{} : CostInProcess(0);
   for (const uint32_t method : row.methods) {
     SCOPED_TRACE(testing::Message() << "method " << method);
     {
@@ -233,10 +238,9 @@ TEST_P(ClaimedSize, CostsWhatItsDataAndTargetCover) {
       EXPECT_LE(watch.PeakBytes(), kMostBytes);
     }
     if (kSanitized) continue;
-    const size_t before = ResidentBytes();
-    const ProcessCost cost = CostInProcess([&] { Resize(row, method, file, buffer); });
-    EXPECT_LE(cost.peakResidentBytes, before + kMostBytes);
-    EXPECT_LT(cost.seconds, kMostSeconds);
+    const ProcessCost cost = CostInProcess(method);
+    EXPECT_LE(cost.peakResidentBytes, idle.peakResidentBytes + kMostBytes);
+    EXPECT_LT(cost.seconds - idle.seconds, kMostSeconds);
   }
 }
 
