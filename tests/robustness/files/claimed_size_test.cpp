@@ -83,7 +83,7 @@ ByteVector HugePng() {
 
 // A tiled Deflate page of 512 x 512, claiming 60000 x 60000.
 ByteVector HugeTiledTiff() {
-  Libtiff::Page page = {.image = NoiseImage({512, 512}, 1),
+  Libtiff::Page page = {.image = Image::Blank({512, 512}, 1),
                         .photometric = PHOTOMETRIC_MINISBLACK,
                         .compression = COMPRESSION_ADOBE_DEFLATE,
                         .tile = {256, 256}};
