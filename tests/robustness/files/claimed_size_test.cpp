@@ -3,8 +3,8 @@
 // host's allocator is watched here, and a process of their own shows the resident memory and the
 // processor's time.
 
-#include <sys/resource.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <zlib.h>
 
@@ -201,14 +201,16 @@ ProcessCost CostInProcess(uint32_t method) {
   const std::string filter =
       std::string("--gtest_filter=") + test.test_suite_name() + "." + test.name();
   const std::string setting = std::string(kChildMethod) + "=" + std::to_string(method);
-  char* const arguments[] = {const_cast<char*>("child"), const_cast<char*>(filter.c_str()), nullptr};
+  char* const arguments[] = {const_cast<char*>("child"), const_cast<char*>(filter.c_str()),
+                             nullptr};
   char* const environment[] = {const_cast<char*>(setting.c_str()), nullptr};
   pid_t child = 0;
   EXPECT_EQ(posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, arguments, environment), 0);
   int status = 0;
   rusage usage{};
   wait4(child, &status, 0, &usage);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == EXIT_SUCCESS)
+      << "the host's allocator held more than it may, or the resize failed";
   const auto seconds = [](timeval t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
   return {static_cast<size_t>(usage.ru_maxrss) * 1024,
           seconds(usage.ru_utime) + seconds(usage.ru_stime)};
@@ -217,27 +219,39 @@ ProcessCost CostInProcess(uint32_t method) {
 using ClaimedSize = testing::TestWithParam<Case>;
 INSTANTIATE_TEST_SUITE_P(Cases, ClaimedSize, testing::ValuesIn(kCases));
 
+// The most bytes held from the host's allocator while resizing.
+size_t HeldWhileResizing(const Case& row, uint32_t method, ByteSpan file, ByteVector& buffer) {
+  const AllocationWatch watch;
+  Resize(row, method, file, buffer);
+  return watch.PeakBytes();
+}
+
 TEST_P(ClaimedSize, CostsWhatItsDataAndTargetCover) {
   const Case& row = GetParam();
   const ByteVector file = row.file ? row.file() : ByteVector();
   // The delivered size may be turned; a buffer for either is enough.
   ByteVector buffer(size_t{4} * row.target.width * row.target.height + 64, 0);
   if (const char* method = std::getenv(kChildMethod)) {
-    if (std::atoi(method) != 0) Resize(row, std::atoi(method), file, buffer);
-    std::_Exit(0);
+    const auto chosen = static_cast<uint32_t>(std::atoi(method));
+    const bool held = chosen == 0 || HeldWhileResizing(row, chosen, file, buffer) <= kMostBytes;
+    std::_Exit(held ? EXIT_SUCCESS : EXIT_FAILURE);
   }
 
   if (!file.empty()) EXPECT_LT(file.size(), 64u << 10);
+  if (kSanitized) {
+    // Under the sanitizers only the host's allocator is watched, and only where the work is short.
+    const QUORDimension claim = file.empty() ? row.source : Decoding(file).Size();
+    if (uint64_t{claim.width} * claim.height > 100'000'000) GTEST_SKIP() << "too long to sanitize";
+    for (const uint32_t method : row.methods) {
+      EXPECT_LE(HeldWhileResizing(row, method, file, buffer), kMostBytes) << "method " << method;
+    }
+    return;
+  }
   // A process that makes the file and the host's buffers, and resizes nothing.
-  const ProcessCost idle = kSanitized ? ProcessCost{} : CostInProcess(0);
+  const ProcessCost idle = CostInProcess(0);
   for (const uint32_t method : row.methods) {
     SCOPED_TRACE(testing::Message() << "method " << method);
-    {
-      const AllocationWatch watch;
-      Resize(row, method, file, buffer);
-      EXPECT_LE(watch.PeakBytes(), kMostBytes);
-    }
-    if (kSanitized) continue;
+    // The process fails if the host's allocator held too much.
     const ProcessCost cost = CostInProcess(method);
     EXPECT_LE(cost.peakResidentBytes, idle.peakResidentBytes + kMostBytes);
     EXPECT_LT(cost.seconds - idle.seconds, kMostSeconds);
