@@ -210,7 +210,7 @@ ProcessCost CostInProcess(uint32_t method) {
   rusage usage{};
   wait4(child, &status, 0, &usage);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == EXIT_SUCCESS)
-      << "the host's allocator held more than it may, or the resize failed";
+      << "the host's allocator held more than it may";
   const auto seconds = [](timeval t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
   return {static_cast<size_t>(usage.ru_maxrss) * 1024,
           seconds(usage.ru_utime) + seconds(usage.ru_stime)};
@@ -237,11 +237,13 @@ TEST_P(ClaimedSize, CostsWhatItsDataAndTargetCover) {
     std::_Exit(held ? EXIT_SUCCESS : EXIT_FAILURE);
   }
 
-  if (!file.empty()) EXPECT_LT(file.size(), 64u << 10);
+  EXPECT_LT(file.size(), 64u << 10);
   if (kSanitized) {
     // Under the sanitizers only the host's allocator is watched, and only where the work is short.
     const QUORDimension claim = file.empty() ? row.source : Decoding(file).Size();
-    if (uint64_t{claim.width} * claim.height > 100'000'000) GTEST_SKIP() << "too long to sanitize";
+    if (uint64_t{claim.width} * claim.height > 100'000'000) {
+      GTEST_SKIP() << "too long to sanitize";
+    }
     for (const uint32_t method : row.methods) {
       EXPECT_LE(HeldWhileResizing(row, method, file, buffer), kMostBytes) << "method " << method;
     }
