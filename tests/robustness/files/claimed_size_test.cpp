@@ -41,16 +41,19 @@ struct Case {
 
 std::ostream& operator<<(std::ostream& out, const Case& row) { return out << row.name; }
 
-// A screen of 65535 x 65535 with one pixel on it.
-ByteVector HugeScreenGif() {
+// A screen of 65535 x 65535 with one frame on it, whose data holds a single pixel.
+ByteVector ScreenGif(uint16_t frameSide, bool interlaced) {
   ByteBuilder gif;
   gif.Text("GIF89a").LE(2, 65535).LE(2, 65535).Add(ByteVector{0x80, 0, 0});
   gif.Add(ByteVector{0, 0, 0, 255, 255, 255});
-  gif.Add(ByteVector{','}).LE(2, 0).LE(2, 0).LE(2, 1).LE(2, 1).Add(ByteVector{0});
+  gif.Add(ByteVector{','}).LE(2, 0).LE(2, 0).LE(2, frameSide).LE(2, frameSide);
+  gif.Add(ByteVector{static_cast<uint8_t>(interlaced ? 0x40 : 0)});
   // Root bits 2: a clear code (4), index 1 and the end code (5), three bits each.
   gif.Add(ByteVector{2, 2, 0x4C, 0x01, 0, ';'});
   return gif.bytes;
 }
+
+ByteVector HugeScreenGif() { return ScreenGif(1, false); }
 
 // 40000 x 40000, bottom up, whose run-length data ends the bitmap at once.
 ByteVector HugeRunLengthBmp() {
@@ -123,6 +126,9 @@ const Case kCases[] = {
      {eQUORResamplingBicubic},
      eQUOROrientationRotateClockwise},
     {"run-length BMP of 40000 x 40000", HugeRunLengthBmp, {10, 10}},
+    {"GIF with an interlaced frame of 65535 x 65535",
+     [] { return ScreenGif(65535, true); },
+     {17, 9}},
     {"BMP, turned",
      HugeRunLengthBmp,
      {10, 10},
