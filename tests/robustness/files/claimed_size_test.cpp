@@ -37,6 +37,7 @@ struct Case {
   // For a resize through the RAW encoder: the source it is given.
   QUORDimension source = {};
   uint32_t components = 0;
+  uint32_t gifCanvas = eQUORGifCanvasOff;
 };
 
 std::ostream& operator<<(std::ostream& out, const Case& row) { return out << row.name; }
@@ -126,6 +127,10 @@ const Case kCases[] = {
      {eQUORResamplingBicubic},
      eQUOROrientationRotateClockwise},
     {"run-length BMP of 40000 x 40000", HugeRunLengthBmp, {10, 10}},
+    {.name = "GIF on a canvas of 65535 x 65535",
+     .file = HugeScreenGif,
+     .target = {17, 9},
+     .gifCanvas = eQUORGifCanvasWithAlpha},
     {"GIF with an interlaced frame of 65535 x 65535",
      [] { return ScreenGif(65535, true); },
      {17, 9}},
@@ -186,6 +191,8 @@ void Resize(const Case& row, uint32_t method, ByteSpan file, ByteVector& buffer)
       Check(QUORDecodeOptionsSetImageResampling(options, method, row.target));
       Check(QUORDecodeOptionsSetImageOrientation(options, row.orientation));
       Check(QUORDecodeOptionsSetNoDecodeErrors(options, row.noDecodeErrors));
+      Check(QUORDecodeOptionsSetIntValue(options, eQUORFormatGIF, eQUORGifOptionCanvasMode,
+                                         row.gifCanvas));
     });
     void* pixels = buffer.data();
     Check(QUORDecoderFillPixelPartBuffers(decoding, &pixels, 1, eQUORWholeImage));
