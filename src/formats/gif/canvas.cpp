@@ -16,7 +16,19 @@ Gif::GraphicControl OwnControl(const GifFrame& frame) {
 // Writes `count` copies of the first `components` bytes of `pixel`.
 void FillPixels(const std::array<uint8_t, 4>& pixel, uint32_t components, size_t count,
                 uint8_t* out) {
-  for (size_t x = 0; x < count; ++x) std::memcpy(out + x * components, pixel.data(), components);
+  const auto fill = [&](auto size) {
+    for (size_t x = 0; x < count; ++x) std::memcpy(out + x * size, pixel.data(), size);
+  };
+  switch (components) {
+    case 1:
+      return fill(std::integral_constant<size_t, 1>());
+    case 2:
+      return fill(std::integral_constant<size_t, 2>());
+    case 3:
+      return fill(std::integral_constant<size_t, 3>());
+    default:
+      return fill(std::integral_constant<size_t, 4>());
+  }
 }
 
 }  // namespace
@@ -94,18 +106,20 @@ void GifCanvas::Cover(uint32_t y) {
 void GifCanvas::CopyRows(uint32_t firstRow, uint32_t rowCount, uint32_t components,
                          uint8_t* out) const {
   const PixelShuffle leading = {format_.components, components, {0, 1, 2, 3}};
-  Pixel around{};
-  leading.Apply(outside_.data(), around.data(), 1);
-  const auto fill = [&](size_t count, uint8_t* to) { FillPixels(around, components, count, to); };
-  const size_t width = screen_.width;
-  for (uint32_t y = firstRow; y < firstRow + rowCount; ++y, out += width * components) {
-    if (y < box_.top || y >= box_.bottom) {
-      fill(width, out);
-      continue;
-    }
-    fill(box_.left, out);
-    leading.Apply(At(box_.left, y), out + size_t{box_.left} * components, box_.Width());
-    fill(width - box_.right, out + size_t{box_.right} * components);
+  const bool spansWidth = box_.left == 0 && box_.right == screen_.width;
+  if (spansWidth && firstRow >= box_.top && firstRow + rowCount <= box_.bottom) {
+    return leading.Apply(At(0, firstRow), out, size_t{rowCount} * screen_.width);
+  }
+  // Each row starts as a copy of one all in the colour around the box.
+  const size_t rowBytes = size_t{screen_.width} * components;
+  Pixel aroundPixel{};
+  leading.Apply(outside_.data(), aroundPixel.data(), 1);
+  Buffer<uint8_t> around(rowBytes);
+  FillPixels(aroundPixel, components, screen_.width, around.data());
+  for (uint32_t y = firstRow; y < firstRow + rowCount; ++y, out += rowBytes) {
+    const bool inBox = y >= box_.top && y < box_.bottom;
+    if (!inBox || !spansWidth) std::memcpy(out, around.data(), rowBytes);
+    if (inBox) leading.Apply(At(box_.left, y), out + size_t{box_.left} * components, box_.Width());
   }
 }
 
