@@ -20,6 +20,18 @@ void ResampleImage(const PixelLayout& source, DecoderRowSource rows, const Pixel
                    uint8_t* destination, QUORResamplingMethod method,
                    AlphaFiltering alpha = AlphaFiltering::kPlain);
 
+// Serves the rows that `read(rows, rowCount)` writes, for a decoder that has several ways to make
+// them.
+template <class Read>
+class RowsFrom final : public RowSource {
+ public:
+  explicit RowsFrom(Read read) : read_(std::move(read)) {}
+  void ReadRows(uint8_t* rows, uint32_t rowCount) override { read_(rows, rowCount); }
+
+ private:
+  Read read_;
+};
+
 // The host's wish for another size. `decoded` is always the layout of the whole image before it.
 struct TargetSize {
   bool AppliesTo(QUORDimension decoded) const {

@@ -19,12 +19,57 @@ void BmpReader::ReadRows(uint8_t* band, uint32_t rowCount) {
   rowsLeft_ = runLength_.HasEnded() ? 0 : rowsLeft_ - rowCount;
 }
 
-void BmpReader::ReadBand(uint8_t* band, uint32_t rowCount) {
-  const DibFormat& format = header_.format;
-  if (stored_.empty()) {
-    stored_ = Buffer<uint8_t>(header_.IsRunLengthCoded() ? format.size.width : format.RowBytes());
-    if (!output_.IsIndexed()) colors_.emplace(format, output_.layout, output_.addedAlpha);
+bool BmpReader::ReadsFromTop() const {
+  return stream_.HasSeek() && (!header_.IsRunLengthCoded() || stream_.HasGetPosition());
+}
+
+void BmpReader::ReadRowsFromTop(uint8_t* rows, uint32_t firstRow, uint32_t rowCount) {
+  failure_.Rethrow();
+  failure_ = CatchFailure([&] {
+    const uint32_t height = header_.format.size.height;
+    if (!header_.IsRunLengthCoded()) {
+      const uint64_t firstStored = height - firstRow - rowCount;
+      Require(stream_.SeekTo(header_.pixelOffset + firstStored * header_.format.RowBytes()),
+              eQUORErrorEndOfData);
+      return ReadBand(rows, rowCount);
+    }
+    if (rowMarks_.empty()) {
+      Require(stream_.SeekTo(header_.pixelOffset), eQUORErrorEndOfData);
+      MarkRunLengthRows();
+    }
+    const DibRunLengthDecoder::RowStart blank = {.blankRows = 0, .startColumn = 0, .ended = true};
+    for (uint32_t i = 0; i < rowCount; ++i) {
+      const uint32_t stored = height - 1 - (firstRow + i);
+      if (stored < rowMarks_.size()) {
+        Require(stream_.SeekTo(rowMarks_[stored].position), eQUORErrorEndOfData);
+        runLength_.StartRowAt(rowMarks_[stored].start);
+      } else {
+        runLength_.StartRowAt(blank);
+      }
+      DecodeRunLengthRow(rows + size_t{i} * output_.layout.rowBytes);
+    }
+  });
+  failure_.Rethrow();
+  rowsLeft_ = header_.format.size.height - firstRow - rowCount;
+}
+
+void BmpReader::MarkRunLengthRows() {
+  PrepareRows();
+  for (uint32_t row = 0; row < header_.format.size.height && !runLength_.HasEnded(); ++row) {
+    rowMarks_.push_back({stream_.Tell(), runLength_.NextRowStart()});
+    runLength_.DecodeRow(stored_);
   }
+}
+
+void BmpReader::PrepareRows() {
+  const DibFormat& format = header_.format;
+  if (!stored_.empty()) return;
+  stored_ = Buffer<uint8_t>(header_.IsRunLengthCoded() ? format.size.width : format.RowBytes());
+  if (!output_.IsIndexed()) colors_.emplace(format, output_.layout, output_.addedAlpha);
+}
+
+void BmpReader::ReadBand(uint8_t* band, uint32_t rowCount) {
+  PrepareRows();
   for (uint32_t i = 0; i < rowCount; ++i) {
     uint8_t* const row = band + (header_.bottomUp ? rowCount - 1 - i : i) * output_.layout.rowBytes;
     if (header_.IsRunLengthCoded()) {

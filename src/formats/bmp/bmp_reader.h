@@ -25,7 +25,21 @@ class BmpReader {
 
   uint32_t RowsLeft() const { return rowsLeft_; }
 
+  // Whether ReadRowsFromTop works on this stream.
+  bool ReadsFromTop() const;
+  // For a bottom-up bitmap that a resampler reads from the top down: writes the image's rows from
+  // `firstRow` on. Stored rows are found by their offsets; run-length coded ones through a first
+  // pass that notes where each starts, which the data's length bounds.
+  void ReadRowsFromTop(uint8_t* rows, uint32_t firstRow, uint32_t rowCount);
+
  private:
+  struct RowMark {
+    uint64_t position;
+    DibRunLengthDecoder::RowStart start;
+  };
+
+  void MarkRunLengthRows();
+  void PrepareRows();
   void ReadBand(uint8_t* band, uint32_t rowCount);
   void ReadRow(uint8_t* row);
   void DecodeRunLengthRow(uint8_t* row);
@@ -39,6 +53,7 @@ class BmpReader {
   Buffer<uint8_t> stored_;
   std::optional<DibColorConverter> colors_;
   uint32_t rowsLeft_;
+  Vector<RowMark> rowMarks_;  // In the order of the file, up to the end of the bitmap.
   Failure failure_;
 };
 

@@ -32,18 +32,18 @@ void GifReader::Attempt(Step&& step) {
   failure_.Rethrow();
 }
 
-void GifReader::ReadRows(uint8_t* band) {
+void GifReader::ReadRows(uint8_t* rows, uint32_t rowCount) {
   failure_.Rethrow();
-  Require(HasRowsPending(), eQUORErrorInvalidState);
+  Require(HasRowsPending() && rowCount <= ScreenSize().height - nextRow_, eQUORErrorInvalidState);
   Attempt([&] {
     if (options_.canvasMode) {
       if (frameOnCanvas_ != frameIndex_) DrawOnCanvas(/*fresh=*/frameIndex_ == 0);
-      canvas_->CopyRows(nextRow_, BandRows(), options_.format.components, band);
+      canvas_->CopyRows(nextRow_, rowCount, options_.format.components, rows);
     } else {
-      PaintBand(band);
+      PaintRows(rows, rowCount);
     }
   });
-  nextRow_ += BandRows();
+  nextRow_ += rowCount;
 }
 
 bool GifReader::NextFrame() {
@@ -66,7 +66,7 @@ void GifReader::CountFrames() {
   ThrowIfError(listing);
 }
 
-void GifReader::ReadFrameAt(size_t index, uint8_t* screen) {
+void GifReader::DrawFrameAt(size_t index) {
   // Go back to the frame on the canvas, or else to one that needs none before it.
   size_t start = index;
   while (start > 0 && frameOnCanvas_ != start &&
@@ -79,10 +79,13 @@ void GifReader::ReadFrameAt(size_t index, uint8_t* screen) {
       if (frameOnCanvas_ != i) DrawOnCanvas(/*fresh=*/i == start);
     }
   });
-  canvas_->CopyRows(0, ScreenSize().height, options_.format.components, screen);
   nextRow_ = ScreenSize().height;
   // Colours keep their components, since the host has sized its buffer by them.
   if (options_.format.IsIndexed()) AdoptTransparency();
+}
+
+void GifReader::CopyFrameRows(uint32_t firstRow, uint32_t rowCount, uint8_t* rows) const {
+  canvas_->CopyRows(firstRow, rowCount, options_.format.components, rows);
 }
 
 void GifReader::AdoptTransparency() {
@@ -107,7 +110,7 @@ Vector<GifFrame> GifReader::ListFrames() {
 }
 
 // The frame alone, on its background.
-void GifReader::PaintBand(uint8_t* band) {
+void GifReader::PaintRows(uint8_t* band, uint32_t rowCount) {
   if (nextRow_ == 0) {
     rows_.Start();
     painter_.emplace(Frame(), options_.format);
@@ -115,7 +118,7 @@ void GifReader::PaintBand(uint8_t* band) {
   const GifRect& rect = rows_.Rect();
   const size_t width = ScreenSize().width;
   const size_t pixelBytes = options_.format.components;
-  for (uint32_t y = nextRow_; y < nextRow_ + BandRows(); ++y, band += width * pixelBytes) {
+  for (uint32_t y = nextRow_; y < nextRow_ + rowCount; ++y, band += width * pixelBytes) {
     if (y < rect.top || y >= rect.bottom) {
       painter_->FillBackground(width, band);
       continue;

@@ -1,5 +1,7 @@
 #include "gif_fixtures.h"
+#include "support/decode_wishes.h"
 #include "support/files.h"
+#include "support/raw_encoding.h"
 #include "support/test_allocator.h"
 
 namespace QUOR::Test {
@@ -41,6 +43,45 @@ TEST(GifAnimation, FramesInSequenceStandAloneOnTheBackground) {
     EXPECT_EQ(gif.Fill().bytes, Digits(expected).bytes) << expected;
   }
   EXPECT_FALSE(gif.NextImage());
+}
+
+// Resized frames come from their rows, in sequence or composed at random, and are what resizing the
+// whole screen makes of them.
+TEST(GifAnimation, ResizesEveryFrameFromItsRows) {
+  constexpr QUORDimension kScreen = {120, 90}, kTarget = {17, 9};
+  GifPicture second = {.indices = NoiseImage({50, 70}, 1, 8, 2), .origin = {30, 10}};
+  for (uint8_t& index : second.indices.bytes) index %= 8;
+  second.control = GifControl{.disposal = 1};
+  Image first = NoiseImage(kScreen, 1, 8, 1);
+  for (uint8_t& index : first.bytes) index %= 8;
+  const ByteVector file =
+      WriteWithGiflib({kScreen, kEight, {{.indices = first, .interlaced = true}, second}});
+  const auto resized = [&](const Configure& configure) {
+    return [=](DecodeOptions* options) {
+      configure(options);
+      Check(QUORDecodeOptionsSetImageResampling(options, eQUORResamplingBicubic, kTarget));
+    };
+  };
+  for (const QUORGifCanvasMode mode : {eQUORGifCanvasOff, eQUORGifCanvasOn}) {
+    SCOPED_TRACE(testing::Message() << "canvas mode " << mode);
+    const Configure colors = [mode](DecodeOptions* options) {
+      WithCanvas(mode)(options);
+      kWithColors(options);
+    };
+    const Decoding whole(file, colors), wholeAtRandom(file, colors),
+        inSequence(file, resized(colors)), atRandom(file, resized(colors));
+    ASSERT_EQ(CountFrames(wholeAtRandom), 2u);
+    ASSERT_EQ(CountFrames(atRandom), 2u);
+    for (uint32_t frame = 0; frame < 2; ++frame) {
+      SCOPED_TRACE(testing::Message() << "frame " << frame);
+      EXPECT_EQ(inSequence.Fill().bytes,
+                EncodeRaw(whole.Fill(), {eQUORResamplingBicubic, kTarget}));
+      EXPECT_EQ(atRandom.Fill(frame).bytes,
+                EncodeRaw(wholeAtRandom.Fill(frame), {eQUORResamplingBicubic, kTarget}));
+      whole.NextImage();
+      inSequence.NextImage();
+    }
+  }
 }
 
 TEST(GifAnimation, CanvasModeHonoursEveryDisposal) {
