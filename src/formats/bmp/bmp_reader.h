@@ -23,6 +23,10 @@ class BmpReader {
   // Writes the next rows so that the image is the right way up. A failure is final.
   void ReadRows(uint8_t* band, uint32_t rowCount);
 
+  // Passes over the next rows, up to `rowCount`, that run-length data leaves blank, and writes one
+  // of them. Answers how many; 0 where the next row is not blank.
+  uint32_t ReadRepeatedRows(uint8_t* row, uint32_t rowCount);
+
   uint32_t RowsLeft() const { return rowsLeft_; }
 
   // Whether ReadRowsFromTop works on this stream.
@@ -31,6 +35,7 @@ class BmpReader {
   // `firstRow` on. Stored rows are found by their offsets; run-length coded ones through a first
   // pass that notes where each starts, which the data's length bounds.
   void ReadRowsFromTop(uint8_t* rows, uint32_t firstRow, uint32_t rowCount);
+  uint32_t ReadRepeatedRowsFromTop(uint8_t* row, uint32_t firstRow, uint32_t rowCount);
 
  private:
   struct RowMark {
@@ -39,6 +44,8 @@ class BmpReader {
   };
 
   void MarkRunLengthRows();
+  bool IsBlankFromTop(uint32_t row) const;
+  void DecodeBlankRow(uint8_t* row);
   void PrepareRows();
   void ReadBand(uint8_t* band, uint32_t rowCount);
   void ReadRow(uint8_t* row);

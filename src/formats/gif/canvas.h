@@ -23,6 +23,10 @@ class GifCanvas {
   // Draws a frame whose rows have just been started.
   void Draw(const GifFrame& frame, GifFrameRows& rows);
   void CopyRows(uint32_t firstRow, uint32_t rowCount, uint32_t components, uint8_t* out) const;
+  // Of the `rowCount` rows from `firstRow`, how many at the start lie wholly around the box; where
+  // there are any, copies one of them.
+  uint32_t CopyRowsAroundBox(uint32_t firstRow, uint32_t rowCount, uint32_t components,
+                             uint8_t* out) const;
 
  private:
   using Pixel = std::array<uint8_t, 4>;

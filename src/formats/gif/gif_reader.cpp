@@ -46,6 +46,22 @@ void GifReader::ReadRows(uint8_t* rows, uint32_t rowCount) {
   nextRow_ += rowCount;
 }
 
+uint32_t GifReader::ReadRepeatedRows(uint8_t* row, uint32_t rowCount) {
+  failure_.Rethrow();
+  Require(HasRowsPending() && rowCount <= ScreenSize().height - nextRow_, eQUORErrorInvalidState);
+  uint32_t repeats = 0;
+  Attempt([&] {
+    if (options_.canvasMode) {
+      if (frameOnCanvas_ != frameIndex_) DrawOnCanvas(/*fresh=*/frameIndex_ == 0);
+      repeats = canvas_->CopyRowsAroundBox(nextRow_, rowCount, options_.format.components, row);
+    } else {
+      repeats = PaintRepeatedRows(row, rowCount);
+    }
+  });
+  nextRow_ += repeats;
+  return repeats;
+}
+
 bool GifReader::NextFrame() {
   failure_.Rethrow();
   if (HasRowsPending()) return true;
@@ -110,11 +126,14 @@ Vector<GifFrame> GifReader::ListFrames() {
 }
 
 // The frame alone, on its background.
+void GifReader::StartPainting() {
+  if (nextRow_ != 0) return;
+  rows_.Start();
+  painter_.emplace(Frame(), options_.format);
+}
+
 void GifReader::PaintRows(uint8_t* band, uint32_t rowCount) {
-  if (nextRow_ == 0) {
-    rows_.Start();
-    painter_.emplace(Frame(), options_.format);
-  }
+  StartPainting();
   const GifRect& rect = rows_.Rect();
   const size_t width = ScreenSize().width;
   const size_t pixelBytes = options_.format.components;
@@ -127,6 +146,19 @@ void GifReader::PaintRows(uint8_t* band, uint32_t rowCount) {
     painter_->Paint(rows_.NextRow(), rect.Width(), band + rect.left * pixelBytes);
     painter_->FillBackground(width - rect.right, band + rect.right * pixelBytes);
   }
+}
+
+uint32_t GifReader::PaintRepeatedRows(uint8_t* row, uint32_t rowCount) {
+  StartPainting();
+  const GifRect& rect = rows_.Rect();
+  uint32_t rows = rowCount;
+  if (nextRow_ < rect.top) {
+    rows = std::min(rowCount, rect.top - nextRow_);
+  } else if (nextRow_ < rect.bottom) {
+    return 0;
+  }
+  if (rows != 0) painter_->FillBackground(ScreenSize().width, row);
+  return rows;
 }
 
 void GifReader::DrawOnCanvas(bool fresh) {

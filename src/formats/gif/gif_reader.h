@@ -35,6 +35,10 @@ class GifReader {
   void ReadRows(uint8_t* band) { ReadRows(band, BandRows()); }
   // The next `rowCount` rows, which may be fewer or more than a band's.
   void ReadRows(uint8_t* rows, uint32_t rowCount);
+  // Passes over the next rows, up to `rowCount`, that are all the background, or the screen around
+  // what frames have painted, and writes one of them. Answers how many; 0 where the next row is not
+  // such a one.
+  uint32_t ReadRepeatedRows(uint8_t* row, uint32_t rowCount);
   // Moves on once all rows of the frame have been read. Answers false at the end of the file.
   bool NextFrame();
 
@@ -49,6 +53,9 @@ class GifReader {
   // The same in two steps, so that the rows can be taken a few at a time.
   void DrawFrameAt(size_t index);
   void CopyFrameRows(uint32_t firstRow, uint32_t rowCount, uint8_t* rows) const;
+  uint32_t CopyRepeatedFrameRows(uint32_t firstRow, uint32_t rowCount, uint8_t* row) const {
+    return canvas_->CopyRowsAroundBox(firstRow, rowCount, options_.format.components, row);
+  }
 
  private:
   template <class Step>
@@ -56,7 +63,9 @@ class GifReader {
   void AdoptTransparency();
   void Restart(const GifFrame& frame, size_t index);
   Vector<GifFrame> ListFrames();
+  void StartPainting();
   void PaintRows(uint8_t* rows, uint32_t rowCount);
+  uint32_t PaintRepeatedRows(uint8_t* row, uint32_t rowCount);
   void DrawOnCanvas(bool fresh);
 
   GifParser parser_;

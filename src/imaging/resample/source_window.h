@@ -18,6 +18,10 @@ class SourceWindow {
 
   // The first of `rows`, valid until the next call. Ranges neither move up nor skip a row.
   const uint8_t* Fetch(Range rows);
+  // Where a stream says that the first of `rows` and some after it are one row, and none of them is
+  // held yet: points `row` at it, valid until the next call, and answers how many they are, of
+  // which the last is then held. Otherwise 0, and nothing changes.
+  uint32_t FetchRepeated(Range rows, const uint8_t** row);
 
  private:
   uint32_t NextBatchSize(uint32_t missingRows) const;
