@@ -29,8 +29,9 @@ void VerticalAccumulator::Produce(SourceWindow& source, Range targetRows, uint8_
         nextSourceRow_ += repeats;
         continue;
       }
+      const uint32_t fetchRows = source.HasRepeats() ? 1 : kRowsPerFetch;
       const Range fetched = {nextSourceRow_,
-                             std::min(nextSourceRow_ + kRowsPerFetch, layout_.size.height)};
+                             std::min(nextSourceRow_ + fetchRows, layout_.size.height)};
       row = source.Fetch(fetched);
       for (uint32_t y = fetched.first; y < fetched.end; ++y, row += layout_.rowBytes) {
         AddRun({y, y + 1}, row);

@@ -56,15 +56,27 @@ ByteVector ScreenGif(uint16_t frameSide, bool interlaced) {
 
 ByteVector HugeScreenGif() { return ScreenGif(1, false); }
 
-// 40000 x 40000, bottom up, whose run-length data ends the bitmap at once.
-ByteVector HugeRunLengthBmp() {
+// 40000 x 40000, bottom up, of 8 bits a pixel.
+ByteVector RunLengthBmp(const ByteVector& data) {
+  const auto size = static_cast<uint32_t>(data.size());
   ByteBuilder bmp;
-  bmp.Text("BM").LE(4, 1080).LE(4, 0).LE(4, 14 + 40 + 1024);
-  bmp.LE(4, 40).LE(4, 40000).LE(4, 40000).LE(2, 1).LE(2, 8).LE(4, 1).LE(4, 2).LE(4, 0).LE(4, 0);
+  bmp.Text("BM").LE(4, 14 + 40 + 1024 + size).LE(4, 0).LE(4, 14 + 40 + 1024);
+  bmp.LE(4, 40).LE(4, 40000).LE(4, 40000).LE(2, 1).LE(2, 8).LE(4, 1).LE(4, size).LE(4, 0).LE(4, 0);
   bmp.LE(4, 256).LE(4, 0);
   for (uint32_t i = 0; i < 256; ++i) bmp.Add(ByteVector{static_cast<uint8_t>(i), 7, 9, 0});
-  bmp.Add(ByteVector{0, 1});
+  bmp.Add(data);
   return bmp.bytes;
+}
+
+// Its run-length data ends the bitmap at once.
+ByteVector HugeRunLengthBmp() { return RunLengthBmp({0, 1}); }
+
+// Two pixels on every 100th row, and the rows between jumped over.
+ByteVector SparseRunLengthBmp() {
+  ByteVector data;
+  for (int i = 0; i < 400; ++i) data.insert(data.end(), {2, 5, 0, 2, 0, 100});
+  data.insert(data.end(), {0, 1});
+  return RunLengthBmp(data);
 }
 
 // 60000 x 60000 RGB, whose compressed rows run out after 8 KB.
@@ -127,6 +139,10 @@ const Case kCases[] = {
      {eQUORResamplingBicubic},
      eQUOROrientationRotateClockwise},
     {"run-length BMP of 40000 x 40000", HugeRunLengthBmp, {10, 10}},
+    {"run-length BMP of 40000 x 40000 with a row every 100",
+     SparseRunLengthBmp,
+     {10, 10},
+     {eQUORResamplingBicubic, eQUORResamplingLanczos}},
     {.name = "GIF on a canvas of 65535 x 65535",
      .file = HugeScreenGif,
      .target = {17, 9},
