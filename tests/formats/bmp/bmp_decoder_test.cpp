@@ -319,6 +319,32 @@ TEST(BmpDecoder, ResamplesEveryKindOfRowsInOrder) {
   }
 }
 
+// A strong reduction of long rows sums them as they come, and adds the rows that jumps and the end
+// of the bitmap leave blank at once: to the same bits as the whole image resized.
+TEST(BmpDecoder, ResamplesBlankRowsAsTheWholeImage) {
+  constexpr QUORDimension kImage = {1500, 8000}, kTarget = {9, 16};
+  ByteVector data;
+  for (uint8_t block = 0; block < 150; ++block) {
+    data.insert(data.end(), {200, block, 3, static_cast<uint8_t>(block + 1)});
+    data.insert(data.end(), {0, 2, 17, static_cast<uint8_t>(1 + block % 60)});
+  }
+  data.insert(data.end(), {0, 1});
+  for (const int sign : {1, -1}) {
+    SCOPED_TRACE(sign);
+    Dib dib = NoiseDib({1, 1}, 8);
+    dib.width = static_cast<int32_t>(kImage.width);
+    dib.height = sign * static_cast<int32_t>(kImage.height);
+    dib.compression = kDibRle8;
+    dib.pixels = data;
+    const ByteVector file = BuildBmp(dib);
+    const Decoding bmp(file, [&](DecodeOptions* options) {
+      Check(QUORDecodeOptionsSetImageResampling(options, eQUORResamplingLanczos, kTarget));
+    });
+    EXPECT_EQ(bmp.Fill().bytes,
+              EncodeRaw(Decode(file, kWithColors), {eQUORResamplingLanczos, kTarget}));
+  }
+}
+
 TEST(BmpDecoder, RefusesHeadersCheaply) {
   const std::pair<Dib, QUORError> cases[] = {
       {{.headerSize = 16}, eQUORErrorInvalidHeader},

@@ -84,6 +84,46 @@ TEST(GifAnimation, ResizesEveryFrameFromItsRows) {
   }
 }
 
+// A strong reduction of long rows sums them as they come, and adds the screen around what the
+// frames painted at once: to the same bits as the whole screen resized.
+TEST(GifAnimation, ResizesTheScreenAroundTheFramesAsTheWholeScreen) {
+  constexpr QUORDimension kScreen = {1500, 8000}, kTarget = {9, 16};
+  GifPicture first = {.indices = NoiseImage({60, 900}, 1, 8, 3), .origin = {200, 2500}};
+  GifPicture second = {.indices = NoiseImage({1500, 40}, 1, 8, 4), .origin = {0, 6000}};
+  for (GifPicture* picture : {&first, &second}) {
+    for (uint8_t& index : picture->indices.bytes) index %= 8;
+  }
+  first.control = GifControl{.disposal = 1, .transparentIndex = 5};
+  const ByteVector file = WriteWithGiflib({kScreen, kEight, {first, second}, 3});
+  const auto resized = [](const Configure& configure) {
+    return [=](DecodeOptions* options) {
+      configure(options);
+      Check(QUORDecodeOptionsSetImageResampling(options, eQUORResamplingBicubicSharper, kTarget));
+    };
+  };
+  for (const QUORGifCanvasMode mode :
+       {eQUORGifCanvasOff, eQUORGifCanvasWithAlpha, eQUORGifCanvasOn}) {
+    SCOPED_TRACE(testing::Message() << "canvas mode " << mode);
+    const Configure colors = [mode](DecodeOptions* options) {
+      WithCanvas(mode)(options);
+      kWithColors(options);
+    };
+    const Decoding whole(file, colors), wholeAtRandom(file, colors),
+        inSequence(file, resized(colors)), atRandom(file, resized(colors));
+    ASSERT_EQ(CountFrames(wholeAtRandom), 2u);
+    ASSERT_EQ(CountFrames(atRandom), 2u);
+    for (uint32_t frame = 0; frame < 2; ++frame) {
+      SCOPED_TRACE(testing::Message() << "frame " << frame);
+      EXPECT_EQ(inSequence.Fill().bytes,
+                EncodeRaw(whole.Fill(), {eQUORResamplingBicubicSharper, kTarget}));
+      EXPECT_EQ(atRandom.Fill(frame).bytes,
+                EncodeRaw(wholeAtRandom.Fill(frame), {eQUORResamplingBicubicSharper, kTarget}));
+      whole.NextImage();
+      inSequence.NextImage();
+    }
+  }
+}
+
 TEST(GifAnimation, CanvasModeHonoursEveryDisposal) {
   const ByteVector file = WriteWithGiflib(kAnimation);
   const Decoding indexed(file, WithCanvas(eQUORGifCanvasOn));
