@@ -9,9 +9,17 @@
 namespace QUOR::Fuzz {
 
 // What a pixel enlarged with its details preserved costs, in decoded pixels. Five steps of one and
-// a half on both axes make its planes up to 58 times larger, whatever the axis that shrinks, and
-// each of their pixels is made from patches, about eight times the work of decoding one.
+// a half on both axes make its planes up to 58 times larger, and each of their pixels is made from
+// patches, about eight times the work of decoding one.
 constexpr uint64_t kDetailPixelCost = 58 * 8;
+
+// What resampling costs for each source pixel, in decoded pixels. Details are preserved only for a
+// target larger on both sides; any other is served by the automatic bicubic, whose cost follows
+// the source. A resize that cost more would show as a slow run.
+inline uint64_t ResamplePixelCost(uint32_t method, QUORDimension source, QUORDimension target) {
+  const bool enlarges = target.width > source.width && target.height > source.height;
+  return method == eQUORResamplingPreserveDetails && enlarges ? kDetailPixelCost : 1;
+}
 
 // A promise of the library does not hold.
 [[noreturn]] void Fail(const char* what);

@@ -197,10 +197,10 @@ class Session {
     const QUORDimension size = ImageSize();
     uint64_t pixels = info.totalBytes * 8 / std::max(info.bitsPerPixel, 1u);
     if (method_ != eQUORResamplingNone) {
-      const bool grows = target_.width > size.width || target_.height > size.height ||
-                         orientation_ >= eQUOROrientationTranspose;
-      pixels += uint64_t{size.width} * size.height *
-                (method_ == eQUORResamplingPreserveDetails && grows ? kDetailPixelCost : 1);
+      // The image is resampled before it is turned.
+      const QUORDimension native =
+          orientation_ >= eQUOROrientationTranspose ? QUORDimension(size.height, size.width) : size;
+      pixels += uint64_t{size.width} * size.height * ResamplePixelCost(method_, native, target_);
     }
     if (pixels > pixelsLeft_) return false;
     pixelsLeft_ -= pixels;

@@ -232,7 +232,10 @@ class Session {
   void SetResampling() {
     const uint32_t method = choices_.Number(11);
     const QUORDimension target = {choices_.Below(140), choices_.Below(140)};
-    if (Note(QUOREncoderSetImageResampling(encoder_, method, target))) method_ = method;
+    if (Note(QUOREncoderSetImageResampling(encoder_, method, target))) {
+      method_ = method;
+      target_ = target;
+    }
   }
 
   void SetBand() {
@@ -295,7 +298,7 @@ class Session {
   std::optional<std::vector<const void*>> Buffers(uint32_t count, uint64_t rowBytes,
                                                   uint32_t rows) {
     const uint64_t cost = std::max<uint64_t>(size_.width, rowBytes / 16) * rows *
-                          (method_ == eQUORResamplingPreserveDetails ? kDetailPixelCost : 1);
+                          ResamplePixelCost(method_, size_, target_);
     if (cost > pixelsLeft_) return std::nullopt;
     pixelsLeft_ -= cost;
 
@@ -380,6 +383,7 @@ class Session {
   uint32_t bitsPerPixel_ = 0;
   uint64_t rowBytes_ = 0;
   uint32_t method_ = eQUORResamplingNone;
+  QUORDimension target_;
   std::optional<QUORDimension> band_;
   bool hasHeader_ = false;
   uint32_t rowsWritten_ = 0;

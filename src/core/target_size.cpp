@@ -14,6 +14,11 @@ class RowsOnWhite final : public RowSource {
     rows_.ReadRows(rows, rowCount);
     FlattenAlphaOnWhite(layout_.WithHeight(rowCount), rows);
   }
+  uint32_t ReadRepeatedRows(uint8_t* row, uint32_t rowCount) override {
+    const uint32_t repeats = rows_.ReadRepeatedRows(row, rowCount);
+    if (repeats != 0) FlattenAlphaOnWhite(layout_.WithHeight(1), row);
+    return repeats;
+  }
 
  private:
   PixelLayout layout_;

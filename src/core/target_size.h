@@ -20,6 +20,28 @@ void ResampleImage(const PixelLayout& source, DecoderRowSource rows, const Pixel
                    uint8_t* destination, QUORResamplingMethod method,
                    AlphaFiltering alpha = AlphaFiltering::kPlain);
 
+// For a source that knows no repeated rows.
+struct NoRepeatedRows {
+  uint32_t operator()(uint8_t* /*row*/, uint32_t /*rowCount*/) const { return 0; }
+};
+
+// Serves the rows that `read(rows, rowCount)` writes, for a decoder that has several ways to make
+// them, and the runs of alike rows that `repeat(row, rowCount)` passes over.
+template <class Read, class Repeat = NoRepeatedRows>
+class RowsFrom final : public RowSource {
+ public:
+  explicit RowsFrom(Read read, Repeat repeat = {})
+      : read_(std::move(read)), repeat_(std::move(repeat)) {}
+  void ReadRows(uint8_t* rows, uint32_t rowCount) override { read_(rows, rowCount); }
+  uint32_t ReadRepeatedRows(uint8_t* row, uint32_t rowCount) override {
+    return repeat_(row, rowCount);
+  }
+
+ private:
+  Read read_;
+  Repeat repeat_;
+};
+
 // The host's wish for another size. `decoded` is always the layout of the whole image before it.
 struct TargetSize {
   bool AppliesTo(QUORDimension decoded) const {

@@ -13,6 +13,10 @@ class RowSource {
   // Writes the next `rowCount` rows, the source layout's rowBytes apart. Nobody asks for more rows
   // than remain.
   virtual void ReadRows(uint8_t* rows, uint32_t rowCount) = 0;
+  // Passes over as many of the next rows, up to `rowCount`, as are all one and the same row, and
+  // writes that row once to `row`. Answers how many it passed over: 0 where the next row is not
+  // known to repeat, which ReadRows then gives. A filter that sums rows adds such a run at once.
+  virtual uint32_t ReadRepeatedRows(uint8_t* /*row*/, uint32_t /*rowCount*/) { return 0; }
 
  protected:
   ~RowSource() = default;

@@ -107,6 +107,27 @@ PixelLayout BmpDecoder::GetNativePixelPartInfo(uint32_t part) {
 void BmpDecoder::FillImagePixelPartBuffers(TargetBuffers buffers) {
   uint8_t* const destination = buffers.Only();
   Require(reader_.RowsLeft() != 0, eQUORErrorRowOutOfRange);
+  if (!Resamples()) return reader_.ReadRows(destination, NextBandRows());
+  if (!header_.bottomUp) {
+    RowsFrom rows(
+        [&](uint8_t* pixels, uint32_t rowCount) { reader_.ReadRows(pixels, rowCount); },
+        [&](uint8_t* row, uint32_t rowCount) { return reader_.ReadRepeatedRows(row, rowCount); });
+    return targetSize_.DeliverRows(output_.layout, destination, {&rows});
+  }
+  if (reader_.ReadsFromTop()) {
+    uint32_t nextRow = 0;
+    RowsFrom rows(
+        [&](uint8_t* pixels, uint32_t rowCount) {
+          reader_.ReadRowsFromTop(pixels, std::exchange(nextRow, nextRow + rowCount), rowCount);
+        },
+        [&](uint8_t* row, uint32_t rowCount) {
+          const uint32_t repeats = reader_.ReadRepeatedRowsFromTop(row, nextRow, rowCount);
+          nextRow += repeats;
+          return repeats;
+        });
+    return targetSize_.DeliverRows(output_.layout, destination, {&rows});
+  }
+  // A stream that cannot go back gives the rows from the bottom, so they are gathered first.
   targetSize_.Deliver(output_.layout, destination,
                       [&](uint8_t* pixels) { reader_.ReadRows(pixels, NextBandRows()); });
 }

@@ -87,6 +87,7 @@ BmpHeader ReadBmpHeader(InputStream& stream) {
   const uint32_t headerSize = ReadU32(stream);
   BmpHeader header =
       headerSize == kCoreHeaderSize ? ReadCoreHeader(stream) : ReadInfoHeader(stream, headerSize);
+  header.pixelOffset = pixelOffset;
   stream.SeekTo(pixelOffset);
   return header;
 }

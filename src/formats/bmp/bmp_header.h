@@ -16,6 +16,7 @@ struct BmpHeader {
   DibFormat format;
   DibCompression compression = DibCompression::kNone;
   bool bottomUp = true;
+  uint32_t pixelOffset = 0;  // From the signature.
   Resolution resolution = Resolution::Default();
 };
 

@@ -23,9 +23,30 @@ class BmpReader {
   // Writes the next rows so that the image is the right way up. A failure is final.
   void ReadRows(uint8_t* band, uint32_t rowCount);
 
+  // Passes over the next rows, up to `rowCount`, that run-length data leaves blank, and writes one
+  // of them. Answers how many; 0 where the next row is not blank.
+  uint32_t ReadRepeatedRows(uint8_t* row, uint32_t rowCount);
+
   uint32_t RowsLeft() const { return rowsLeft_; }
 
+  // Whether ReadRowsFromTop works on this stream.
+  bool ReadsFromTop() const;
+  // For a bottom-up bitmap that a resampler reads from the top down: writes the image's rows from
+  // `firstRow` on. Stored rows are found by their offsets; run-length coded ones through a first
+  // pass that notes where each starts, which the data's length bounds.
+  void ReadRowsFromTop(uint8_t* rows, uint32_t firstRow, uint32_t rowCount);
+  uint32_t ReadRepeatedRowsFromTop(uint8_t* row, uint32_t firstRow, uint32_t rowCount);
+
  private:
+  struct RowMark {
+    uint64_t position;
+    DibRunLengthDecoder::RowStart start;
+  };
+
+  void MarkRunLengthRows();
+  bool IsBlankFromTop(uint32_t row) const;
+  void DecodeBlankRow(uint8_t* row);
+  void PrepareRows();
   void ReadBand(uint8_t* band, uint32_t rowCount);
   void ReadRow(uint8_t* row);
   void DecodeRunLengthRow(uint8_t* row);
@@ -39,6 +60,7 @@ class BmpReader {
   Buffer<uint8_t> stored_;
   std::optional<DibColorConverter> colors_;
   uint32_t rowsLeft_;
+  Vector<RowMark> rowMarks_;  // In the order of the file, up to the end of the bitmap.
   Failure failure_;
 };
 

@@ -19,6 +19,21 @@ class DibRunLengthDecoder {
   // Whether the data has said that all further rows are blank.
   bool HasEnded() const { return ended_; }
 
+  // What decoding the next row starts from, besides the stream's position.
+  struct RowStart {
+    uint32_t blankRows;
+    uint32_t startColumn;
+    bool ended;
+  };
+  RowStart NextRowStart() const {
+    return {blankRows_, static_cast<uint32_t>(startColumn_), ended_};
+  }
+  void StartRowAt(const RowStart& start) {
+    blankRows_ = start.blankRows;
+    startColumn_ = start.startColumn;
+    ended_ = start.ended;
+  }
+
  private:
   void WriteRun(uint8_t value, std::span<uint8_t> pixels) const;
   void ReadLiterals(uint32_t count, std::span<uint8_t> pixels);

@@ -6,6 +6,10 @@
 namespace QUOR::Impl {
 
 // The screen of an animation: each frame is drawn over what the disposal of the one before leaves.
+//
+// Only the box that frames have painted is held; around it lies the colour that the screen started
+// with. The box grows row by row as a frame's data arrives, so a frame that merely claims a large
+// area costs nothing until its rows come.
 class GifCanvas {
  public:
   // Colours are always kept with alpha, which a later frame may bring.
@@ -19,21 +23,33 @@ class GifCanvas {
   // Draws a frame whose rows have just been started.
   void Draw(const GifFrame& frame, GifFrameRows& rows);
   void CopyRows(uint32_t firstRow, uint32_t rowCount, uint32_t components, uint8_t* out) const;
+  // Of the `rowCount` rows from `firstRow`, how many at the start lie wholly around the box; where
+  // there are any, copies one of them.
+  uint32_t CopyRowsAroundBox(uint32_t firstRow, uint32_t rowCount, uint32_t components,
+                             uint8_t* out) const;
 
  private:
-  void StartScreen(const GifPainter& painter, QUORGifDisposal firstDisposal);
+  using Pixel = std::array<uint8_t, 4>;
+
   void Dispose(const GifPainter& painter);
-  void SaveRect();
-  size_t Offset(size_t x, size_t y) const { return (y * screen_.width + x) * format_.components; }
+  // Makes the box hold row `y` of the frame's rectangle.
+  void Cover(uint32_t y);
+  uint8_t* At(uint32_t x, uint32_t y) {
+    return &pixels_[((size_t{y} - box_.top) * box_.Width() + (x - box_.left)) * format_.components];
+  }
+  const uint8_t* At(uint32_t x, uint32_t y) const { return const_cast<GifCanvas*>(this)->At(x, y); }
 
   QUORDimension screen_;
   GifPixelFormat format_;
-  Buffer<uint8_t> pixels_;
   bool blank_ = true;
+  Pixel outside_{};  // What the screen holds beyond the box.
+  GifRect box_;
+  Buffer<uint8_t> pixels_;  // Of the box.
   // Of the frame drawn last.
   GifRect rect_;
+  uint32_t paintedRows_ = 0;  // Of its rectangle, from the top.
   QUORGifDisposal disposal_ = eQUORGifDisposalUnspecified;
-  Bytes covered_;  // What lay under it, if that is to be restored.
+  Bytes covered_;  // What lay under its painted rows, if that is to be restored.
 };
 
 }  // namespace QUOR::Impl

@@ -35,7 +35,7 @@ class GifFrameRows {
   GifParser& parser_;
   LzwDecoder lzw_;
   GifRect rect_;
-  Buffer<uint8_t> deinterlaced_;
+  Bytes deinterlaced_;
   size_t nextRow_ = 0;
 };
 

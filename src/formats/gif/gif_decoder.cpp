@@ -104,15 +104,30 @@ PixelLayout GifDecoder::GetNativePixelPartInfo(uint32_t part) {
 }
 
 void GifDecoder::FillImagePixelPartBuffers(TargetBuffers buffers) {
-  targetSize_.Deliver(reader_.ScreenLayout(), buffers.Only(),
-                      [&](uint8_t* pixels) { reader_.ReadRows(pixels); });
+  if (!Resamples()) return reader_.ReadRows(buffers.Only());
+  RowsFrom rows(
+      [&](uint8_t* pixels, uint32_t rowCount) { reader_.ReadRows(pixels, rowCount); },
+      [&](uint8_t* row, uint32_t rowCount) { return reader_.ReadRepeatedRows(row, rowCount); });
+  targetSize_.DeliverRows(reader_.ScreenLayout(), buffers.Only(), {&rows});
 }
 
 void GifDecoder::FillTilePixelPartBuffers(TargetBuffers buffers, uint32_t frameNumber) {
   Require(frameNumber <= reader_.CountedFrames().size(), eQUORErrorInvalidArgument);
   Require(NextBand().size == reader_.ScreenSize(), eQUORErrorInvalidState);
-  targetSize_.Deliver(reader_.ScreenLayout(), buffers.Only(),
-                      [&](uint8_t* pixels) { reader_.ReadFrameAt(frameNumber - 1, pixels); });
+  if (!Resamples()) return reader_.ReadFrameAt(frameNumber - 1, buffers.Only());
+  // The screen is composed whole on the canvas, which the resampler then reads in batches.
+  reader_.DrawFrameAt(frameNumber - 1);
+  uint32_t nextRow = 0;
+  RowsFrom rows(
+      [&](uint8_t* pixels, uint32_t rowCount) {
+        reader_.CopyFrameRows(std::exchange(nextRow, nextRow + rowCount), rowCount, pixels);
+      },
+      [&](uint8_t* row, uint32_t rowCount) {
+        const uint32_t repeats = reader_.CopyRepeatedFrameRows(nextRow, rowCount, row);
+        nextRow += repeats;
+        return repeats;
+      });
+  targetSize_.DeliverRows(reader_.ScreenLayout(), buffers.Only(), {&rows});
 }
 
 bool GifDecoder::SetNativeMaxTileBufferSize(uint64_t bytes) {

@@ -32,18 +32,34 @@ void GifReader::Attempt(Step&& step) {
   failure_.Rethrow();
 }
 
-void GifReader::ReadRows(uint8_t* band) {
+void GifReader::ReadRows(uint8_t* rows, uint32_t rowCount) {
   failure_.Rethrow();
-  Require(HasRowsPending(), eQUORErrorInvalidState);
+  Require(HasRowsPending() && rowCount <= ScreenSize().height - nextRow_, eQUORErrorInvalidState);
   Attempt([&] {
     if (options_.canvasMode) {
       if (frameOnCanvas_ != frameIndex_) DrawOnCanvas(/*fresh=*/frameIndex_ == 0);
-      canvas_->CopyRows(nextRow_, BandRows(), options_.format.components, band);
+      canvas_->CopyRows(nextRow_, rowCount, options_.format.components, rows);
     } else {
-      PaintBand(band);
+      PaintRows(rows, rowCount);
     }
   });
-  nextRow_ += BandRows();
+  nextRow_ += rowCount;
+}
+
+uint32_t GifReader::ReadRepeatedRows(uint8_t* row, uint32_t rowCount) {
+  failure_.Rethrow();
+  Require(HasRowsPending() && rowCount <= ScreenSize().height - nextRow_, eQUORErrorInvalidState);
+  uint32_t repeats = 0;
+  Attempt([&] {
+    if (options_.canvasMode) {
+      if (frameOnCanvas_ != frameIndex_) DrawOnCanvas(/*fresh=*/frameIndex_ == 0);
+      repeats = canvas_->CopyRowsAroundBox(nextRow_, rowCount, options_.format.components, row);
+    } else {
+      repeats = PaintRepeatedRows(row, rowCount);
+    }
+  });
+  nextRow_ += repeats;
+  return repeats;
 }
 
 bool GifReader::NextFrame() {
@@ -66,7 +82,7 @@ void GifReader::CountFrames() {
   ThrowIfError(listing);
 }
 
-void GifReader::ReadFrameAt(size_t index, uint8_t* screen) {
+void GifReader::DrawFrameAt(size_t index) {
   // Go back to the frame on the canvas, or else to one that needs none before it.
   size_t start = index;
   while (start > 0 && frameOnCanvas_ != start &&
@@ -79,10 +95,13 @@ void GifReader::ReadFrameAt(size_t index, uint8_t* screen) {
       if (frameOnCanvas_ != i) DrawOnCanvas(/*fresh=*/i == start);
     }
   });
-  canvas_->CopyRows(0, ScreenSize().height, options_.format.components, screen);
   nextRow_ = ScreenSize().height;
   // Colours keep their components, since the host has sized its buffer by them.
   if (options_.format.IsIndexed()) AdoptTransparency();
+}
+
+void GifReader::CopyFrameRows(uint32_t firstRow, uint32_t rowCount, uint8_t* rows) const {
+  canvas_->CopyRows(firstRow, rowCount, options_.format.components, rows);
 }
 
 void GifReader::AdoptTransparency() {
@@ -107,15 +126,18 @@ Vector<GifFrame> GifReader::ListFrames() {
 }
 
 // The frame alone, on its background.
-void GifReader::PaintBand(uint8_t* band) {
-  if (nextRow_ == 0) {
-    rows_.Start();
-    painter_.emplace(Frame(), options_.format);
-  }
+void GifReader::StartPainting() {
+  if (nextRow_ != 0) return;
+  rows_.Start();
+  painter_.emplace(Frame(), options_.format);
+}
+
+void GifReader::PaintRows(uint8_t* band, uint32_t rowCount) {
+  StartPainting();
   const GifRect& rect = rows_.Rect();
   const size_t width = ScreenSize().width;
   const size_t pixelBytes = options_.format.components;
-  for (uint32_t y = nextRow_; y < nextRow_ + BandRows(); ++y, band += width * pixelBytes) {
+  for (uint32_t y = nextRow_; y < nextRow_ + rowCount; ++y, band += width * pixelBytes) {
     if (y < rect.top || y >= rect.bottom) {
       painter_->FillBackground(width, band);
       continue;
@@ -124,6 +146,19 @@ void GifReader::PaintBand(uint8_t* band) {
     painter_->Paint(rows_.NextRow(), rect.Width(), band + rect.left * pixelBytes);
     painter_->FillBackground(width - rect.right, band + rect.right * pixelBytes);
   }
+}
+
+uint32_t GifReader::PaintRepeatedRows(uint8_t* row, uint32_t rowCount) {
+  StartPainting();
+  const GifRect& rect = rows_.Rect();
+  uint32_t rows = rowCount;
+  if (nextRow_ < rect.top) {
+    rows = std::min(rowCount, rect.top - nextRow_);
+  } else if (nextRow_ < rect.bottom) {
+    return 0;
+  }
+  if (rows != 0) painter_->FillBackground(ScreenSize().width, row);
+  return rows;
 }
 
 void GifReader::DrawOnCanvas(bool fresh) {

@@ -32,7 +32,13 @@ class GifReader {
   uint32_t NextRow() const { return nextRow_; }
   uint32_t BandRows() const { return std::min(rowsPerBand_, ScreenSize().height - nextRow_); }
   bool HasRowsPending() const { return nextRow_ < ScreenSize().height; }
-  void ReadRows(uint8_t* band);
+  void ReadRows(uint8_t* band) { ReadRows(band, BandRows()); }
+  // The next `rowCount` rows, which may be fewer or more than a band's.
+  void ReadRows(uint8_t* rows, uint32_t rowCount);
+  // Passes over the next rows, up to `rowCount`, that are all the background, or the screen around
+  // what frames have painted, and writes one of them. Answers how many; 0 where the next row is not
+  // such a one.
+  uint32_t ReadRepeatedRows(uint8_t* row, uint32_t rowCount);
   // Moves on once all rows of the frame have been read. Answers false at the end of the file.
   bool NextFrame();
 
@@ -40,7 +46,16 @@ class GifReader {
   void CountFrames();
   std::span<const GifFrame> CountedFrames() const { return frames_; }
   // Composes the whole screen as it looks at one of the counted frames, which becomes the current.
-  void ReadFrameAt(size_t index, uint8_t* screen);
+  void ReadFrameAt(size_t index, uint8_t* screen) {
+    DrawFrameAt(index);
+    CopyFrameRows(0, ScreenSize().height, screen);
+  }
+  // The same in two steps, so that the rows can be taken a few at a time.
+  void DrawFrameAt(size_t index);
+  void CopyFrameRows(uint32_t firstRow, uint32_t rowCount, uint8_t* rows) const;
+  uint32_t CopyRepeatedFrameRows(uint32_t firstRow, uint32_t rowCount, uint8_t* row) const {
+    return canvas_->CopyRowsAroundBox(firstRow, rowCount, options_.format.components, row);
+  }
 
  private:
   template <class Step>
@@ -48,7 +63,9 @@ class GifReader {
   void AdoptTransparency();
   void Restart(const GifFrame& frame, size_t index);
   Vector<GifFrame> ListFrames();
-  void PaintBand(uint8_t* band);
+  void StartPainting();
+  void PaintRows(uint8_t* rows, uint32_t rowCount);
+  uint32_t PaintRepeatedRows(uint8_t* row, uint32_t rowCount);
   void DrawOnCanvas(bool fresh);
 
   GifParser parser_;

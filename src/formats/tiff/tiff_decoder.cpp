@@ -159,7 +159,26 @@ void TiffDecoder::FillImagePixelPartBuffers(TargetBuffers buffers) {
 void TiffDecoder::FillResampled(uint8_t* destination) {
   const Reduction reduction = ChooseReduction();
   const PixelLayout decoded = info_.layout.Resized(reduction.Apply(info_.grid.image));
-  targetSize_.Deliver(decoded, destination, [&](uint8_t* pixels) { ReadRows(reduction, pixels); });
+  if (info_.mode == DecodeMode::kRaw) {
+    // Whole rows of striles, as the resampler asks for them, so that the image is never whole.
+    const uint32_t strileRows = info_.grid.strile.height;
+    uint32_t nextRow = 0;
+    RowsFrom rows([&](uint8_t* pixels, uint32_t rowCount) {
+      const auto unreduced = [&](uint32_t row) {
+        if (row == decoded.size.height) return info_.grid.image.height;
+        return static_cast<uint32_t>(uint64_t{row} * reduction.denominator / reduction.numerator);
+      };
+      const uint32_t first = std::exchange(nextRow, nextRow + rowCount);
+      const Range source = {unreduced(first), unreduced(nextRow)};
+      DecodeRawStriles(file_, info_, source, reduction, pixels);
+      file_.CheckHost();
+    });
+    targetSize_.DeliverRows(decoded, destination,
+                            {.decoder = &rows, .batchMultiple = reduction.Apply(strileRows)});
+  } else {
+    targetSize_.Deliver(decoded, destination,
+                        [&](uint8_t* pixels) { ReadRows(reduction, pixels); });
+  }
 
   // The resampler clears filler, which is opaque in the pixels that libtiff makes.
   if (info_.mode == DecodeMode::kRgba && !info_.HasAlpha()) {

@@ -21,9 +21,22 @@ const uint8_t* SourceWindow::Fetch(Range rows) {
   return firstHeldRow_ + (rows.first - held_.first) * layout_.rowBytes;
 }
 
+uint32_t SourceWindow::FetchRepeated(Range rows, const uint8_t** row) {
+  if (!IsStreamed() || rows.first != held_.end || rows.Count() == 0) return 0;
+  if (buffer_.size() < layout_.rowBytes) buffer_ = Buffer<uint8_t>(layout_.rowBytes);
+  const uint32_t repeats = source_.decoder->ReadRepeatedRows(buffer_.data(), rows.Count());
+  if (repeats == 0) return 0;
+  hasRepeats_ = true;
+  held_ = {rows.first + repeats - 1, rows.first + repeats};
+  firstHeldRow_ = buffer_.data();
+  *row = firstHeldRow_;
+  return repeats;
+}
+
 uint32_t SourceWindow::NextBatchSize(uint32_t missingRows) const {
   const uint32_t remaining = layout_.size.height - held_.end;
   if (!source_.readInBatches) return remaining;
+  if (hasRepeats_ && source_.batchMultiple <= 1) return std::min(missingRows, remaining);
   const uint64_t wanted =
       RoundUp<uint64_t>(std::max(missingRows, kMinBatchRows), std::max(source_.batchMultiple, 1u));
   return static_cast<uint32_t>(std::min<uint64_t>(wanted, remaining));

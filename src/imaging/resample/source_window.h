@@ -18,6 +18,13 @@ class SourceWindow {
 
   // The first of `rows`, valid until the next call. Ranges neither move up nor skip a row.
   const uint8_t* Fetch(Range rows);
+  // Where a stream says that the first of `rows` and some after it are one row, and none of them is
+  // held yet: points `row` at it, valid until the next call, and answers how many they are, of
+  // which the last is then held. Otherwise 0, and nothing changes.
+  uint32_t FetchRepeated(Range rows, const uint8_t** row);
+  // Whether the stream has told of a run. Its other rows are then read as they are asked for, not
+  // in batches, so that a run that comes soon after them is not read whole.
+  bool HasRepeats() const { return hasRepeats_; }
 
  private:
   uint32_t NextBatchSize(uint32_t missingRows) const;
@@ -28,6 +35,7 @@ class SourceWindow {
   Buffer<uint8_t> buffer_;
   Range held_;
   const uint8_t* firstHeldRow_ = nullptr;
+  bool hasRepeats_ = false;
 };
 
 }  // namespace QUOR::Impl

@@ -20,12 +20,21 @@ VerticalAccumulator::VerticalAccumulator(const PixelLayout& source, const AxisFi
 void VerticalAccumulator::Produce(SourceWindow& source, Range targetRows, uint8_t* rows) {
   for (uint32_t target = targetRows.first; target < targetRows.end; ++target) {
     const Contribution& taps = *weights_.At(target);
-    while (nextSourceRow_ < taps.first + taps.count) {
+    const uint32_t tapsEnd = taps.first + taps.count;
+    while (nextSourceRow_ < tapsEnd) {
+      const uint8_t* row = nullptr;
+      const uint32_t repeats = source.FetchRepeated({nextSourceRow_, tapsEnd}, &row);
+      if (repeats != 0) {
+        AddRun({nextSourceRow_, nextSourceRow_ + repeats}, row);
+        nextSourceRow_ += repeats;
+        continue;
+      }
+      const uint32_t fetchRows = source.HasRepeats() ? 1 : kRowsPerFetch;
       const Range fetched = {nextSourceRow_,
-                             std::min(nextSourceRow_ + kRowsPerFetch, layout_.size.height)};
-      const uint8_t* row = source.Fetch(fetched);
+                             std::min(nextSourceRow_ + fetchRows, layout_.size.height)};
+      row = source.Fetch(fetched);
       for (uint32_t y = fetched.first; y < fetched.end; ++y, row += layout_.rowBytes) {
-        AddRow(y, row);
+        AddRun({y, y + 1}, row);
       }
       nextSourceRow_ = fetched.end;
     }
@@ -33,17 +42,20 @@ void VerticalAccumulator::Produce(SourceWindow& source, Range targetRows, uint8_
   }
 }
 
-void VerticalAccumulator::AddRow(uint32_t sourceRow, const uint8_t* row) {
+void VerticalAccumulator::AddRun(Range run, const uint8_t* row) {
   // Target rows open as the first of their taps arrives.
   for (uint32_t next = firstOpenRow_ + static_cast<uint32_t>(open_.size());
-       next < targetHeight_ && weights_.At(next)->first <= sourceRow; ++next) {
+       next < targetHeight_ && weights_.At(next)->first < run.end; ++next) {
     // Half a unit, so that the shift below rounds.
     open_.emplace_back(sampleCount_, int64_t{kWeightOne / 2});
   }
   for (size_t i = 0; i < open_.size(); ++i) {
     const Contribution& taps = *weights_.At(firstOpenRow_ + static_cast<uint32_t>(i));
-    if (sourceRow < taps.first || sourceRow >= taps.first + taps.count) continue;
-    const int64_t weight = taps.weights[sourceRow - taps.first];
+    const uint32_t first = std::max(run.first, taps.first);
+    const uint32_t end = std::min(run.end, taps.first + taps.count);
+    if (first >= end) continue;
+    int64_t weight = 0;
+    for (uint32_t y = first; y < end; ++y) weight += taps.weights[y - taps.first];
     int64_t* sums = open_[i].data();
     if (layout_.bitDepth == 8) {
       for (size_t s = 0; s < sampleCount_; ++s) sums[s] += weight * row[s];

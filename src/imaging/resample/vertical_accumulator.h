@@ -13,7 +13,8 @@ namespace QUOR::Impl {
 // with the ratio. Instead each target row keeps a sum for every sample of a source row, which the
 // source rows add to as they arrive; no more target rows are open at once than the filter's taps
 // overlap. The sums are whole numbers, so their order changes nothing: the rows come out as the
-// tiles would have made them.
+// tiles would have made them, and a run of rows that a stream says are all alike is added once,
+// weighted by the sum of its weights.
 class VerticalAccumulator {
  public:
   VerticalAccumulator(const PixelLayout& source, const AxisFilter& vertical, uint32_t targetHeight);
@@ -23,7 +24,9 @@ class VerticalAccumulator {
   void Produce(SourceWindow& source, Range targetRows, uint8_t* rows);
 
  private:
-  void AddRow(uint32_t sourceRow, const uint8_t* row);
+  // Adds `row` for each of the source rows `run`, which are all alike, weighted once by the sum of
+  // their weights.
+  void AddRun(Range run, const uint8_t* row);
   void Finish(uint8_t* row);
 
   PixelLayout layout_;

@@ -251,6 +251,101 @@ TEST(BmpDecoder, ResamplesColorsNeverIndices) {
   }
 }
 
+// Each pixel a run of one, and every fifth row a literal, with a jump over two rows in the middle.
+ByteVector RunLengthData(const Image& indices, uint16_t bits) {
+  const QUORDimension size = indices.size;
+  ByteVector data;
+  for (uint32_t row = 0; row < size.height; ++row) {
+    const uint32_t y = size.height - 1 - row;
+    if (row == size.height / 2) {
+      data.insert(data.end(), {0, 2, 3, 2});  // Three columns on, two rows up.
+      row += 2;
+      continue;
+    }
+    if (row % 5 == 4) {
+      data.insert(data.end(), {0, static_cast<uint8_t>(size.width)});
+      for (uint32_t x = 0; x < size.width; x += 8 / bits) {
+        const uint32_t next = x + 1 < size.width ? indices.At(x + 1, y, 0) : 0;
+        data.push_back(static_cast<uint8_t>(bits == 8 ? indices.At(x, y, 0)
+                                                      : indices.At(x, y, 0) << 4 | next));
+      }
+      if (data.size() % 2 != 0) data.push_back(0);
+    } else {
+      for (uint32_t x = 0; x < size.width; ++x) {
+        const uint8_t value = indices.At(x, y, 0);
+        data.insert(data.end(), {1, static_cast<uint8_t>(bits == 8 ? value : value << 4)});
+      }
+    }
+    data.insert(data.end(), {0, 0});
+  }
+  data.insert(data.end(), {0, 1});
+  return data;
+}
+
+// A resized bottom-up image comes from the rows that the host's stream can reach from the top.
+// Run lengths without a position to go back to are gathered whole first.
+TEST(BmpDecoder, ResamplesEveryKindOfRowsInOrder) {
+  constexpr QUORDimension kTarget = {9, 40};
+  for (const uint32_t compression : {kDibRgb, kDibRle8, kDibRle4}) {
+    for (const int sign : {1, -1}) {
+      Dib dib = NoiseDib(kSize, compression == kDibRle4 ? 4 : 8);
+      if (compression != kDibRgb) {
+        const Image indices = Decode(BuildBmp(dib));
+        dib.compression = compression;
+        dib.pixels = RunLengthData(indices, dib.bitsPerPixel);
+      }
+      dib.height *= sign;
+      const ByteVector file = BuildBmp(dib);
+      const ByteVector expected =
+          EncodeRaw(Decode(file, kWithColors), {eQUORResamplingBicubic, kTarget});
+      for (const bool tells : {true, false}) {
+        SCOPED_TRACE(testing::Message() << compression << ", " << sign << ", " << tells);
+        MemoryStream memory(file);
+        QUORInputStreamCallBacks callbacks = MemoryStream::InputCallbacks();
+        if (!tells) callbacks.getPosition = nullptr;
+        const auto input =
+            Make(QUORLibCreateInputStreamUncached, QUORLibDestroyInputStream, &memory, callbacks);
+        const auto options = Make(QUORLibCreateDecodeOptions, QUORLibDestroyDecodeOptions);
+        Check(QUORDecodeOptionsSetImageResampling(options.get(), eQUORResamplingBicubic, kTarget));
+        const auto bmp =
+            Make(QUORLibCreateDecoder, QUORLibDestroyDecoder, input.get(), options.get());
+        ByteVector pixels(expected.size());
+        void* buffer = pixels.data();
+        Check(QUORDecoderFillPixelPartBuffers(bmp.get(), &buffer, 1, eQUORWholeImage));
+        EXPECT_EQ(pixels, expected);
+        EXPECT_EQ(QUORDecoderFillPixelPartBuffers(bmp.get(), &buffer, 1, eQUORWholeImage),
+                  eQUORErrorRowOutOfRange);
+      }
+    }
+  }
+}
+
+// A strong reduction of long rows sums them as they come, and adds the rows that jumps and the end
+// of the bitmap leave blank at once: to the same bits as the whole image resized.
+TEST(BmpDecoder, ResamplesBlankRowsAsTheWholeImage) {
+  constexpr QUORDimension kImage = {1500, 8000}, kTarget = {9, 16};
+  ByteVector data;
+  for (uint8_t block = 0; block < 150; ++block) {
+    data.insert(data.end(), {200, block, 3, static_cast<uint8_t>(block + 1)});
+    data.insert(data.end(), {0, 2, 17, static_cast<uint8_t>(1 + block % 60)});
+  }
+  data.insert(data.end(), {0, 1});
+  for (const int sign : {1, -1}) {
+    SCOPED_TRACE(sign);
+    Dib dib = NoiseDib({1, 1}, 8);
+    dib.width = static_cast<int32_t>(kImage.width);
+    dib.height = sign * static_cast<int32_t>(kImage.height);
+    dib.compression = kDibRle8;
+    dib.pixels = data;
+    const ByteVector file = BuildBmp(dib);
+    const Decoding bmp(file, [&](DecodeOptions* options) {
+      Check(QUORDecodeOptionsSetImageResampling(options, eQUORResamplingLanczos, kTarget));
+    });
+    EXPECT_EQ(bmp.Fill().bytes,
+              EncodeRaw(Decode(file, kWithColors), {eQUORResamplingLanczos, kTarget}));
+  }
+}
+
 TEST(BmpDecoder, RefusesHeadersCheaply) {
   // Each refusal is named by the function that holds its check, so that none passes for another.
   const struct {

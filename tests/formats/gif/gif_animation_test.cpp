@@ -1,5 +1,7 @@
 #include "gif_fixtures.h"
+#include "support/decode_wishes.h"
 #include "support/files.h"
+#include "support/raw_encoding.h"
 #include "support/test_allocator.h"
 
 namespace QUOR::Test {
@@ -41,6 +43,64 @@ TEST(GifAnimation, FramesInSequenceStandAloneOnTheBackground) {
     EXPECT_EQ(gif.Fill().bytes, Digits(expected).bytes) << expected;
   }
   EXPECT_FALSE(gif.NextImage());
+}
+
+// Resized frames of `file`, which has two, come from their rows, in sequence or composed at random,
+// and are what resizing the whole screen makes of them.
+void ExpectResizedFromRows(const ByteVector& file, QUORDimension target,
+                           QUORResamplingMethod method,
+                           std::initializer_list<QUORGifCanvasMode> modes) {
+  const auto resized = [&](const Configure& configure) {
+    return [=](DecodeOptions* options) {
+      configure(options);
+      Check(QUORDecodeOptionsSetImageResampling(options, method, target));
+    };
+  };
+  for (const QUORGifCanvasMode mode : modes) {
+    SCOPED_TRACE(testing::Message() << "canvas mode " << mode);
+    const Configure colors = [mode](DecodeOptions* options) {
+      WithCanvas(mode)(options);
+      kWithColors(options);
+    };
+    const Decoding whole(file, colors), wholeAtRandom(file, colors),
+        inSequence(file, resized(colors)), atRandom(file, resized(colors));
+    ASSERT_EQ(CountFrames(wholeAtRandom), 2u);
+    ASSERT_EQ(CountFrames(atRandom), 2u);
+    for (uint32_t frame = 0; frame < 2; ++frame) {
+      SCOPED_TRACE(testing::Message() << "frame " << frame);
+      EXPECT_EQ(inSequence.Fill().bytes, EncodeRaw(whole.Fill(), {method, target}));
+      EXPECT_EQ(atRandom.Fill(frame).bytes, EncodeRaw(wholeAtRandom.Fill(frame), {method, target}));
+      whole.NextImage();
+      inSequence.NextImage();
+    }
+  }
+}
+
+TEST(GifAnimation, ResizesEveryFrameFromItsRows) {
+  constexpr QUORDimension kScreen = {120, 90};
+  GifPicture second = {.indices = NoiseImage({50, 70}, 1, 8, 2), .origin = {30, 10}};
+  for (uint8_t& index : second.indices.bytes) index %= 8;
+  second.control = GifControl{.disposal = 1};
+  Image first = NoiseImage(kScreen, 1, 8, 1);
+  for (uint8_t& index : first.bytes) index %= 8;
+  const ByteVector file =
+      WriteWithGiflib({kScreen, kEight, {{.indices = first, .interlaced = true}, second}});
+  ExpectResizedFromRows(file, {17, 9}, eQUORResamplingBicubic,
+                        {eQUORGifCanvasOff, eQUORGifCanvasOn});
+}
+
+// A strong reduction of long rows sums them as they come, and adds the screen around what the
+// frames painted at once: to the same bits as the whole screen resized.
+TEST(GifAnimation, ResizesTheScreenAroundTheFramesAsTheWholeScreen) {
+  GifPicture first = {.indices = NoiseImage({60, 900}, 1, 8, 3), .origin = {200, 2500}};
+  GifPicture second = {.indices = NoiseImage({1500, 40}, 1, 8, 4), .origin = {0, 6000}};
+  for (GifPicture* picture : {&first, &second}) {
+    for (uint8_t& index : picture->indices.bytes) index %= 8;
+  }
+  first.control = GifControl{.disposal = 1, .transparentIndex = 5};
+  const ByteVector file = WriteWithGiflib({{1500, 8000}, kEight, {first, second}, 3});
+  ExpectResizedFromRows(file, {9, 16}, eQUORResamplingBicubicSharper,
+                        {eQUORGifCanvasOff, eQUORGifCanvasOn});
 }
 
 TEST(GifAnimation, CanvasModeHonoursEveryDisposal) {

@@ -1,0 +1,293 @@
+// Small files that claim huge images, and resizes of unusual shape, decoded to a small target under
+// the default maximum dimensions. What they cost must follow their data and their target: the
+// host's allocator is watched here, and a process of their own shows the resident memory and the
+// processor's time.
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "robustness/catalogue.h"
+#include "support/byte_builder.h"
+#include "support/decoding.h"
+#include "support/jpeg_encoding.h"
+#include "support/libpng_judge.h"
+#include "support/libtiff_judge.h"
+#include "support/raw_encoding.h"
+#include "support/test_allocator.h"
+
+namespace QUOR::Test {
+namespace {
+
+// Beyond the host's buffers.
+constexpr size_t kMostBytes = size_t{64} << 20;
+constexpr double kMostSeconds = 1;
+
+struct Case {
+  const char* name;
+  std::function<ByteVector()> file;  // Empty for a resize of pixels in memory.
+  QUORDimension target;
+  std::vector<uint32_t> methods = {eQUORResamplingBicubic};
+  uint32_t orientation = eQUOROrientationNone;
+  bool noDecodeErrors = false;
+  // For a resize through the RAW encoder: the source it is given.
+  QUORDimension source = {};
+  uint32_t components = 0;
+  uint32_t gifCanvas = eQUORGifCanvasOff;
+};
+
+std::ostream& operator<<(std::ostream& out, const Case& row) { return out << row.name; }
+
+// A screen of 65535 x 65535 with one frame on it, whose data holds a single pixel.
+ByteVector ScreenGif(uint16_t frameSide, bool interlaced) {
+  ByteBuilder gif;
+  gif.Text("GIF89a").LE(2, 65535).LE(2, 65535).Add(ByteVector{0x80, 0, 0});
+  gif.Add(ByteVector{0, 0, 0, 255, 255, 255});
+  gif.Add(ByteVector{','}).LE(2, 0).LE(2, 0).LE(2, frameSide).LE(2, frameSide);
+  gif.Add(ByteVector{static_cast<uint8_t>(interlaced ? 0x40 : 0)});
+  // Root bits 2: a clear code (4), index 1 and the end code (5), three bits each.
+  gif.Add(ByteVector{2, 2, 0x4C, 0x01, 0, ';'});
+  return gif.bytes;
+}
+
+ByteVector HugeScreenGif() { return ScreenGif(1, false); }
+
+// 40000 x 40000, bottom up, of 8 bits a pixel.
+ByteVector RunLengthBmp(const ByteVector& data) {
+  const auto size = static_cast<uint32_t>(data.size());
+  ByteBuilder bmp;
+  bmp.Text("BM").LE(4, 14 + 40 + 1024 + size).LE(4, 0).LE(4, 14 + 40 + 1024);
+  bmp.LE(4, 40).LE(4, 40000).LE(4, 40000).LE(2, 1).LE(2, 8).LE(4, 1).LE(4, size).LE(4, 0).LE(4, 0);
+  bmp.LE(4, 256).LE(4, 0);
+  for (uint32_t i = 0; i < 256; ++i) bmp.Add(ByteVector{static_cast<uint8_t>(i), 7, 9, 0});
+  bmp.Add(data);
+  return bmp.bytes;
+}
+
+// Its run-length data ends the bitmap at once.
+ByteVector HugeRunLengthBmp() { return RunLengthBmp({0, 1}); }
+
+// Two pixels on every 100th row, and the rows between jumped over.
+ByteVector SparseRunLengthBmp() {
+  ByteVector data;
+  for (int i = 0; i < 400; ++i) data.insert(data.end(), {2, 5, 0, 2, 0, 100});
+  data.insert(data.end(), {0, 1});
+  return RunLengthBmp(data);
+}
+
+// 60000 x 60000 RGB, whose compressed rows run out after 8 KB.
+ByteVector HugePng() {
+  constexpr uint32_t kSide = 60000;
+  constexpr size_t kRowBytes = 1 + 3 * kSide;
+  std::vector<PngChunk> chunks = SplitPng(WriteWithLibpng(Image::Blank({1, 1}, 3)));
+  for (int i = 0; i < 8; ++i)
+    chunks.front().data[i] = static_cast<uint8_t>(kSide >> (24 - i % 4 * 8));
+  const ByteVector zeros(400 * kRowBytes);
+  uLongf size = compressBound(zeros.size());
+  ByteVector data(size);
+  compress2(data.data(), &size, zeros.data(), zeros.size(), 9);
+  data.resize(std::min<size_t>(size, 8000));
+  for (PngChunk& chunk : chunks) {
+    if (chunk.name == "IDAT") chunk.data = data;
+  }
+  return JoinPng(chunks);
+}
+
+// A tiled Deflate page of 512 x 512, claiming 60000 x 60000.
+ByteVector HugeTiledTiff() {
+  Libtiff::Page page = {.image = Image::Blank({512, 512}, 1),
+                        .photometric = PHOTOMETRIC_MINISBLACK,
+                        .compression = COMPRESSION_ADOBE_DEFLATE,
+                        .tile = {256, 256}};
+  ByteVector file = Libtiff::Write(page);
+  Libtiff::OverwriteField(file, TIFFTAG_IMAGEWIDTH, 60000);
+  Libtiff::OverwriteField(file, TIFFTAG_IMAGELENGTH, 60000);
+  return file;
+}
+
+// The frame's sides are the first after its marker's length and precision.
+ByteVector JpegClaiming(ByteVector file, uint16_t side) {
+  for (size_t i = 0; i + 8 < file.size(); ++i) {
+    if (file[i] == 0xFF && (file[i + 1] == 0xC0 || file[i + 1] == 0xC2)) {
+      for (const size_t at : {i + 5, i + 7}) {
+        file[at] = static_cast<uint8_t>(side >> 8);
+        file[at + 1] = static_cast<uint8_t>(side);
+      }
+      break;
+    }
+  }
+  return file;
+}
+
+ByteVector SmallJpeg(bool progressive, size_t length) {
+  const Image image = NoiseImage({64, 64}, 3);
+  Libjpeg::Pixels pixels = {64, 64, 3, image.bytes};
+  ByteVector file = Libjpeg::Write(pixels, {.quality = 50, .progressive = progressive});
+  file.resize(std::min(file.size(), length));
+  return JpegClaiming(file, 60000);
+}
+
+const Case kCases[] = {
+    {"GIF with a screen of 65535 x 65535", HugeScreenGif, {17, 9}},
+    {"GIF, turned",
+     HugeScreenGif,
+     {9, 17},
+     {eQUORResamplingBicubic},
+     eQUOROrientationRotateClockwise},
+    {"run-length BMP of 40000 x 40000", HugeRunLengthBmp, {10, 10}},
+    {"run-length BMP of 40000 x 40000 with a row every 100",
+     SparseRunLengthBmp,
+     {10, 10},
+     {eQUORResamplingBicubic, eQUORResamplingLanczos}},
+    {.name = "GIF on a canvas of 65535 x 65535",
+     .file = HugeScreenGif,
+     .target = {17, 9},
+     .gifCanvas = eQUORGifCanvasWithAlpha},
+    {"GIF with an interlaced frame of 65535 x 65535",
+     [] { return ScreenGif(65535, true); },
+     {17, 9}},
+    {"BMP, turned",
+     HugeRunLengthBmp,
+     {10, 10},
+     {eQUORResamplingLanczos},
+     eQUOROrientationTranspose},
+    {"PNG of 299000 x 8",
+     [] {
+       return WriteWithLibpng(Image::Blank({299000, 8}, 4));
+     },
+     {8, 2000},
+     {eQUORResamplingBicubicAutomatic, eQUORResamplingCubicParallel}},
+    {"PNG of 8 x 299000",
+     [] {
+       return WriteWithLibpng(Image::Blank({8, 299000}, 4));
+     },
+     {2000, 8},
+     {eQUORResamplingBicubicAutomatic},
+     eQUOROrientationTranspose},
+    {"PNG claiming 60000 x 60000", HugePng, {100, 100}},
+    {"tiled Deflate TIFF claiming 60000 x 60000", HugeTiledTiff, {100, 100}},
+    {"progressive JPEG claiming 60000 x 60000", [] { return SmallJpeg(true, 299); }, {100, 100}},
+    {"baseline JPEG claiming 60000 x 60000, without decode errors",
+     [] { return SmallJpeg(false, 959); },
+     {100, 100},
+     {eQUORResamplingBicubic},
+     eQUOROrientationNone,
+     true},
+    {"RAW of 200000 x 10",
+     {},
+     {10, 1000},
+     {eQUORResamplingBicubicAutomatic, eQUORResamplingLanczosParallel},
+     eQUOROrientationNone,
+     false,
+     {200000, 10},
+     4},
+    {"RAW of 100000 x 2, preserving details",
+     {},
+     {1, 300},
+     {eQUORResamplingPreserveDetails},
+     eQUOROrientationNone,
+     false,
+     {100000, 2},
+     1},
+};
+
+// The host's buffer is made before, and so is not counted.
+void Resize(const Case& row, uint32_t method, ByteSpan file, ByteVector& buffer) {
+  if (file.empty()) {
+    const Image image = Image::Blank(row.source, row.components);
+    EncodeRaw(image, {.method = method, .size = row.target});
+    return;
+  }
+  CodeOf([&] {
+    const Decoding decoding(file, [&](DecodeOptions* options) {
+      Check(QUORDecodeOptionsSetImageResampling(options, method, row.target));
+      Check(QUORDecodeOptionsSetImageOrientation(options, row.orientation));
+      Check(QUORDecodeOptionsSetNoDecodeErrors(options, row.noDecodeErrors));
+      Check(QUORDecodeOptionsSetIntValue(options, eQUORFormatGIF, eQUORGifOptionCanvasMode,
+                                         row.gifCanvas));
+    });
+    void* pixels = buffer.data();
+    Check(QUORDecoderFillPixelPartBuffers(decoding, &pixels, 1, eQUORWholeImage));
+  });
+}
+
+struct ProcessCost {
+  size_t peakResidentBytes;
+  double seconds;
+};
+
+// What tells a process of this program that it is to run one resize and end.
+constexpr char kChildMethod[] = "QUOR_CLAIMED_SIZE_METHOD";
+
+// The current test again in a fresh process, which does only the resize with `method`, or nothing
+// for 0. A fork would inherit a pool whose workers it does not have.
+ProcessCost CostInProcess(uint32_t method) {
+  const testing::TestInfo& test = *testing::UnitTest::GetInstance()->current_test_info();
+  const std::string filter =
+      std::string("--gtest_filter=") + test.test_suite_name() + "." + test.name();
+  const std::string setting = std::string(kChildMethod) + "=" + std::to_string(method);
+  char* const arguments[] = {const_cast<char*>("child"), const_cast<char*>(filter.c_str()),
+                             nullptr};
+  char* const environment[] = {const_cast<char*>(setting.c_str()), nullptr};
+  pid_t child = 0;
+  EXPECT_EQ(posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, arguments, environment), 0);
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == EXIT_SUCCESS)
+      << "the host's allocator held more than it may";
+  const auto seconds = [](timeval t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return {static_cast<size_t>(usage.ru_maxrss) * 1024,
+          seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+}
+
+using ClaimedSize = testing::TestWithParam<Case>;
+INSTANTIATE_TEST_SUITE_P(Cases, ClaimedSize, testing::ValuesIn(kCases));
+
+// The most bytes held from the host's allocator while resizing.
+size_t HeldWhileResizing(const Case& row, uint32_t method, ByteSpan file, ByteVector& buffer) {
+  const AllocationWatch watch;
+  Resize(row, method, file, buffer);
+  return watch.PeakBytes();
+}
+
+TEST_P(ClaimedSize, CostsWhatItsDataAndTargetCover) {
+  const Case& row = GetParam();
+  const ByteVector file = row.file ? row.file() : ByteVector();
+  // The delivered size may be turned; a buffer for either is enough.
+  ByteVector buffer(size_t{4} * row.target.width * row.target.height + 64, 0);
+  if (const char* method = std::getenv(kChildMethod)) {
+    const auto chosen = static_cast<uint32_t>(std::atoi(method));
+    const bool held = chosen == 0 || HeldWhileResizing(row, chosen, file, buffer) <= kMostBytes;
+    std::_Exit(held ? EXIT_SUCCESS : EXIT_FAILURE);
+  }
+
+  EXPECT_LT(file.size(), 64u << 10);
+  if (kSanitized) {
+    // Under the sanitizers only the host's allocator is watched, and only where the work is short.
+    const QUORDimension claim = file.empty() ? row.source : Decoding(file).Size();
+    if (uint64_t{claim.width} * claim.height > 100'000'000) {
+      GTEST_SKIP() << "too long to sanitize";
+    }
+    for (const uint32_t method : row.methods) {
+      EXPECT_LE(HeldWhileResizing(row, method, file, buffer), kMostBytes) << "method " << method;
+    }
+    return;
+  }
+  // A process that makes the file and the host's buffers, and resizes nothing.
+  const ProcessCost idle = CostInProcess(0);
+  for (const uint32_t method : row.methods) {
+    SCOPED_TRACE(testing::Message() << "method " << method);
+    // The process fails if the host's allocator held too much.
+    const ProcessCost cost = CostInProcess(method);
+    EXPECT_LE(cost.peakResidentBytes, idle.peakResidentBytes + kMostBytes);
+    EXPECT_LT(cost.seconds - idle.seconds, kMostSeconds);
+  }
+}
+
+}  // namespace
+}  // namespace QUOR::Test
