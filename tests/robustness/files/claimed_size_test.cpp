@@ -12,13 +12,16 @@
 #include <functional>
 
 #include "robustness/catalogue.h"
+#include "support/avif_files.h"
 #include "support/byte_builder.h"
 #include "support/decoding.h"
+#include "support/heif_files.h"
 #include "support/jpeg_encoding.h"
 #include "support/libpng_judge.h"
 #include "support/libtiff_judge.h"
 #include "support/raw_encoding.h"
 #include "support/test_allocator.h"
+#include "support/webp_files.h"
 
 namespace QUOR::Test {
 namespace {
@@ -38,6 +41,10 @@ struct Case {
   QUORDimension source = {};
   uint32_t components = 0;
   uint32_t gifCanvas = eQUORGifCanvasOff;
+  // What a codec library must hold of the whole picture itself, which the bounds allow beside
+  // their own.
+  size_t codecPicture = 0;
+  double seconds = kMostSeconds;
 };
 
 std::ostream& operator<<(std::ostream& out, const Case& row) { return out << row.name; }
@@ -155,12 +162,16 @@ const Case kCases[] = {
      {10, 10},
      {eQUORResamplingLanczos},
      eQUOROrientationTranspose},
-    {"PNG of 299000 x 8",
-     [] {
-       return WriteWithLibpng(Image::Blank({299000, 8}, 4));
-     },
-     {8, 2000},
-     {eQUORResamplingBicubicAutomatic, eQUORResamplingCubicParallel}},
+    // The columns are filtered first, so the 8 rows become 2000 of the whole width before they are
+    // narrowed: 2.4 G samples, which take most of a second, as exact results require.
+    {.name = "PNG of 299000 x 8",
+     .file =
+         [] {
+           return WriteWithLibpng(Image::Blank({299000, 8}, 4));
+         },
+     .target = {8, 2000},
+     .methods = {eQUORResamplingBicubicAutomatic, eQUORResamplingCubicParallel},
+     .seconds = 2},
     {"PNG of 8 x 299000",
      [] {
        return WriteWithLibpng(Image::Blank({8, 299000}, 4));
@@ -193,6 +204,29 @@ const Case kCases[] = {
      false,
      {100000, 2},
      1},
+    // Flat pictures, which cost their codec the whole picture and take a few hundred bytes.
+    {.name = "WebP lossless of 4000 x 4000",
+     .file =
+         [] {
+           return MakeWebP(Image::Blank({4000, 4000}, 4), /*lossless=*/true);
+         },
+     .target = {10, 10},
+     .codecPicture = size_t{4000} * 4000 * 4},
+    {.name = "AVIF of 1024 x 1024",
+     .file =
+         [] {
+           return MakeAVIF(Image::Blank({1024, 1024}, 3));
+         },
+     .target = {10, 10},
+     // Its planes and their conversion to RGBA.
+     .codecPicture = size_t{1024} * 1024 * (3 + 4)},
+    {.name = "HEIF of 1024 x 1024",
+     .file =
+         [] {
+           return MakeHEIF(Image::Blank({1024, 1024}, 3));
+         },
+     .target = {10, 10},
+     .codecPicture = size_t{1024} * 1024 * (3 + 4)},
 };
 
 // The host's buffer is made before, and so is not counted.
@@ -262,7 +296,8 @@ TEST_P(ClaimedSize, CostsWhatItsDataAndTargetCover) {
   ByteVector buffer(size_t{4} * row.target.width * row.target.height + 64, 0);
   if (const char* method = std::getenv(kChildMethod)) {
     const auto chosen = static_cast<uint32_t>(std::atoi(method));
-    const bool held = chosen == 0 || HeldWhileResizing(row, chosen, file, buffer) <= kMostBytes;
+    const bool held = chosen == 0 ||
+                      HeldWhileResizing(row, chosen, file, buffer) <= kMostBytes + row.codecPicture;
     std::_Exit(held ? EXIT_SUCCESS : EXIT_FAILURE);
   }
 
@@ -274,7 +309,8 @@ TEST_P(ClaimedSize, CostsWhatItsDataAndTargetCover) {
       GTEST_SKIP() << "too long to sanitize";
     }
     for (const uint32_t method : row.methods) {
-      EXPECT_LE(HeldWhileResizing(row, method, file, buffer), kMostBytes) << "method " << method;
+      EXPECT_LE(HeldWhileResizing(row, method, file, buffer), kMostBytes + row.codecPicture)
+          << "method " << method;
     }
     return;
   }
@@ -284,8 +320,8 @@ TEST_P(ClaimedSize, CostsWhatItsDataAndTargetCover) {
     SCOPED_TRACE(testing::Message() << "method " << method);
     // The process fails if the host's allocator held too much.
     const ProcessCost cost = CostInProcess(method);
-    EXPECT_LE(cost.peakResidentBytes, idle.peakResidentBytes + kMostBytes);
-    EXPECT_LT(cost.seconds - idle.seconds, kMostSeconds);
+    EXPECT_LE(cost.peakResidentBytes, idle.peakResidentBytes + kMostBytes + row.codecPicture);
+    EXPECT_LT(cost.seconds - idle.seconds, row.seconds);
   }
 }
 
