@@ -3,12 +3,14 @@
 // host's allocator is watched here, and a process of their own shows the resident memory and the
 // processor's time.
 
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <zlib.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 
 #include "robustness/catalogue.h"
@@ -295,6 +297,10 @@ TEST_P(ClaimedSize, CostsWhatItsDataAndTargetCover) {
   // The delivered size may be turned; a buffer for either is enough.
   ByteVector buffer(size_t{4} * row.target.width * row.target.height + 64, 0);
   if (const char* method = std::getenv(kChildMethod)) {
+    // Making the file may take more than the resize, as an encoder of a whole picture does: its
+    // memory goes back to the system, and the peak starts again from here.
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
     const auto chosen = static_cast<uint32_t>(std::atoi(method));
     const bool held = chosen == 0 ||
                       HeldWhileResizing(row, chosen, file, buffer) <= kMostBytes + row.codecPicture;
