@@ -4,7 +4,7 @@ namespace QUOR::Impl {
 
 template void ThrowError(QUORError code, SourceLocation where);
 
-void ThrowQUORError(QUORError code, SourceLocation where) { throw Exception(code, where); }
+void ThrowQUORError(QUORError code, SourceLocation where) { ThrowError(code, where); }
 
 Failure& LastCaughtFailure() noexcept {
   thread_local Failure last;

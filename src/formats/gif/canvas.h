@@ -34,10 +34,11 @@ class GifCanvas {
   void Dispose(const GifPainter& painter);
   // Makes the box hold row `y` of the frame's rectangle.
   void Cover(uint32_t y);
-  uint8_t* At(uint32_t x, uint32_t y) {
-    return &pixels_[((size_t{y} - box_.top) * box_.Width() + (x - box_.left)) * format_.components];
+  size_t IndexOf(uint32_t x, uint32_t y) const {
+    return ((size_t{y} - box_.top) * box_.Width() + (x - box_.left)) * format_.components;
   }
-  const uint8_t* At(uint32_t x, uint32_t y) const { return const_cast<GifCanvas*>(this)->At(x, y); }
+  uint8_t* At(uint32_t x, uint32_t y) { return &pixels_[IndexOf(x, y)]; }
+  const uint8_t* At(uint32_t x, uint32_t y) const { return &pixels_[IndexOf(x, y)]; }
 
   QUORDimension screen_;
   GifPixelFormat format_;

@@ -52,6 +52,8 @@ class StrileDecoder {
   uint64_t StoredRowBytes() const {
     return uint64_t{info_.grid.strile.width} * info_.samplesPerPixel;
   }
+  // What the scratch of one inflation holds; a whole strile goes through it only if it fits.
+  uint64_t RowsPerInflation() const { return kInflateBytes / StoredRowBytes() + 1; }
   bool InflatesInPlace() const {
     return placer_.IsCopy() && info_.grid.strile.width == info_.grid.image.width;
   }
@@ -91,7 +93,7 @@ void StrileDecoder::InflateTask(const TiffDecodeTask& task, TaskScratch& scratch
     if (scratch.inflater.Inflate(task.data, {task.output, neededBytes}, neededBytes)) {
       return DeliverInflatedRows(task.output, task.output, task.size.height, task.size.width);
     }
-  } else if (info_.grid.strile.height <= kInflateBytes / rowBytes + 1) {
+  } else if (info_.grid.strile.height <= RowsPerInflation()) {
     // A tile of the last row holds rows below the image, and libdeflate cannot stop early.
     scratch.bytes.resize(rowBytes * info_.grid.strile.height);
     if (scratch.inflater.Inflate(task.data, scratch.bytes, neededBytes)) {
@@ -106,7 +108,7 @@ void StrileDecoder::InflateTask(const TiffDecodeTask& task, TaskScratch& scratch
 void StrileDecoder::StreamTask(const TiffDecodeTask& task, Bytes& scratch) const {
   const uint64_t rowBytes = StoredRowBytes();
   const bool inPlace = InflatesInPlace();
-  const uint64_t rowsAtOnce = std::min<uint64_t>(kInflateBytes / rowBytes + 1, task.size.height);
+  const uint64_t rowsAtOnce = std::min<uint64_t>(RowsPerInflation(), task.size.height);
   if (!inPlace) scratch.resize(rowsAtOnce * rowBytes);
 
   Inflater inflater;

@@ -3,12 +3,6 @@
 #include <cstring>
 
 namespace QUOR::Impl {
-namespace {
-
-// Enough for a decoder to keep its own threads busy, however few rows the host wants at a time.
-constexpr uint32_t kMinBatchRows = 64;
-
-}  // namespace
 
 SourceWindow::SourceWindow(const PixelLayout& layout, const uint8_t* pixels)
     : layout_(layout), held_{0, layout.size.height}, firstHeldRow_(pixels) {}

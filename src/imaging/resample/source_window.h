@@ -9,6 +9,9 @@ namespace QUOR::Impl {
 // it holds the rows last asked for and the rest of their batch.
 class SourceWindow {
  public:
+  // Enough for a decoder to keep its own threads busy, however few rows the host wants at a time.
+  static constexpr uint32_t kMinBatchRows = 64;
+
   SourceWindow(const PixelLayout& layout, const uint8_t* pixels);
   SourceWindow(const PixelLayout& layout, const DecoderRowSource& source);
 

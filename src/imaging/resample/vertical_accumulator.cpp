@@ -3,12 +3,6 @@
 #include "base/byte_order.h"
 
 namespace QUOR::Impl {
-namespace {
-
-// As many rows as a decoder delivers at a time anyway, so that none is asked for twice.
-constexpr uint32_t kRowsPerFetch = 64;
-
-}  // namespace
 
 VerticalAccumulator::VerticalAccumulator(const PixelLayout& source, const AxisFilter& vertical,
                                          uint32_t targetHeight)
@@ -29,7 +23,7 @@ void VerticalAccumulator::Produce(SourceWindow& source, Range targetRows, uint8_
         nextSourceRow_ += repeats;
         continue;
       }
-      const uint32_t fetchRows = source.HasRepeats() ? 1 : kRowsPerFetch;
+      const uint32_t fetchRows = source.HasRepeats() ? 1 : SourceWindow::kMinBatchRows;
       const Range fetched = {nextSourceRow_,
                              std::min(nextSourceRow_ + fetchRows, layout_.size.height)};
       row = source.Fetch(fetched);

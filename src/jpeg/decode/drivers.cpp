@@ -233,8 +233,7 @@ class BufferedDriver final : public PipelinedDriver {
         *std::ranges::min_element(std::span(reached).first(frame_.componentCount));
     // A stream that ends between scans has said nothing of it yet.
     if (first < mcuCount && !isCut) {
-      Require(source_.warnings.ReportWarning(eGXJPEGErrorUnexpectedEndOfData),
-              eGXJPEGErrorUnexpectedEndOfData);
+      source_.warnings.TolerateCut();
     }
     return first;
   }

@@ -44,6 +44,7 @@ void MarkerParser::ReadTables(JPEGStreamReader source) {
     if (marker == kSOI || IsRestart(*marker)) continue;
     const std::optional<ByteView> segment = ReadSegment(source);
     if (!segment) {
+      // The host hears of the cut, but tables are all or nothing: none is read from half a segment.
       warnings_.ReportWarning(eGXJPEGErrorUnexpectedEndOfData);
       ThrowGXJPEGError(eGXJPEGErrorUnexpectedEndOfData);
     }

@@ -6,6 +6,7 @@
 
 #include "base/checked.h"
 #include "jpeg/records.h"
+#include "jpeg/syntax.h"
 
 // Called only on the thread that calls the engine, which reads ahead of what it decodes.
 struct GXJPEGInputCallbacks {
@@ -60,17 +61,17 @@ constexpr uint32_t ReducedBlockSide(GXJPEGDecodeMode mode) {
     case eGXJPEGDecodeThreeQuarters:
       return 6;
     default:
-      return 8;
+      return kBlockSide;
   }
 }
 
 // A reduced buffer's row stride as a caller speaks of it, at the full size, and as the engine then
 // writes it. Rounding up one way and down the other gives back exactly the stride meant.
 constexpr int64_t FullSizeStride(int64_t stride, uint32_t blockSide) {
-  return QUOR::Impl::CeilDivide(stride * 8, blockSide);
+  return QUOR::Impl::CeilDivide(stride * kBlockSide, blockSide);
 }
 constexpr int64_t ReducedStride(int64_t fullSizeStride, uint32_t blockSide) {
-  return fullSizeStride * blockSide / 8;
+  return fullSizeStride * blockSide / kBlockSide;
 }
 
 }  // namespace GXJPEG::Impl

@@ -111,8 +111,7 @@ void SequentialScanDecoder::DecodeLine(Block* mcuRow) {
   if (unread == plan.mcusPerLine) return;
 
   // Files that lack only their last few bytes are common enough to be shown.
-  Require(state_.warnings.ReportWarning(eGXJPEGErrorUnexpectedEndOfData),
-          eGXJPEGErrorUnexpectedEndOfData);
+  state_.warnings.TolerateCut();
   ClearMcus({.line = run.line, .first = unread, .end = plan.mcusPerLine});
   cut_ = ScanCut{.line = line_ - 1, .mcu = unread};
 }
@@ -162,8 +161,7 @@ uint32_t DecodeProgressive(const Header& header, JPEGStreamReader& stream, Warni
   // Zeros read as data would lay a pattern over what the earlier scans have built, so the scan ends
   // where its data runs out. A restart marker that is not there means the same.
   const auto cutAt = [&](uint32_t line) {
-    Require(warnings.ReportWarning(eGXJPEGErrorUnexpectedEndOfData),
-            eGXJPEGErrorUnexpectedEndOfData);
+    warnings.TolerateCut();
     return plan.McuRowOf(line);
   };
   for (uint32_t line = 0; line < plan.lineCount; ++line) {

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "jpeg/decode/records.h"
+#include "jpeg/exception.h"
 
 namespace GXJPEG::Impl::inline Decoding {
 
@@ -17,6 +18,11 @@ class Warnings {
     if (callback_.onWarning == nullptr) return true;
     const std::lock_guard lock(mutex_);
     return callback_.onWarning(callback_.context, code, this);
+  }
+
+  // Data that ends early goes on only where the caller takes what there is.
+  void TolerateCut() {
+    Require(ReportWarning(eGXJPEGErrorUnexpectedEndOfData), eGXJPEGErrorUnexpectedEndOfData);
   }
 
  private:
