@@ -231,8 +231,9 @@ const Case kCases[] = {
      .codecPicture = size_t{1024} * 1024 * (3 + 4)},
 };
 
-// The host's buffer is made before, and so is not counted.
-void Resize(const Case& row, uint32_t method, ByteSpan file, ByteVector& buffer) {
+// The host's buffer is exactly as large as the decoder describes it, and comes from the test's own
+// heap, not from the library's allocator.
+void Resize(const Case& row, uint32_t method, ByteSpan file) {
   if (file.empty()) {
     const Image image = Image::Blank(row.source, row.components);
     EncodeRaw(image, {.method = method, .size = row.target});
@@ -246,7 +247,8 @@ void Resize(const Case& row, uint32_t method, ByteSpan file, ByteVector& buffer)
       Check(QUORDecodeOptionsSetIntValue(options, eQUORFormatGIF, eQUORGifOptionCanvasMode,
                                          row.gifCanvas));
     });
-    void* pixels = buffer.data();
+    Image target = decoding.Allocate();
+    void* pixels = target.bytes.data();
     Check(QUORDecoderFillPixelPartBuffers(decoding, &pixels, 1, eQUORWholeImage));
   });
 }
@@ -285,25 +287,23 @@ using ClaimedSize = testing::TestWithParam<Case>;
 INSTANTIATE_TEST_SUITE_P(Cases, ClaimedSize, testing::ValuesIn(kCases));
 
 // The most bytes held from the host's allocator while resizing.
-size_t HeldWhileResizing(const Case& row, uint32_t method, ByteSpan file, ByteVector& buffer) {
+size_t HeldWhileResizing(const Case& row, uint32_t method, ByteSpan file) {
   const AllocationWatch watch;
-  Resize(row, method, file, buffer);
+  Resize(row, method, file);
   return watch.PeakBytes();
 }
 
 TEST_P(ClaimedSize, CostsWhatItsDataAndTargetCover) {
   const Case& row = GetParam();
   const ByteVector file = row.file ? row.file() : ByteVector();
-  // The delivered size may be turned; a buffer for either is enough.
-  ByteVector buffer(size_t{4} * row.target.width * row.target.height + 64, 0);
   if (const char* method = std::getenv(kChildMethod)) {
     // Making the file may take more than the resize, as an encoder of a whole picture does: its
     // memory goes back to the system, and the peak starts again from here.
     malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
     const auto chosen = static_cast<uint32_t>(std::atoi(method));
-    const bool held = chosen == 0 ||
-                      HeldWhileResizing(row, chosen, file, buffer) <= kMostBytes + row.codecPicture;
+    const bool held =
+        chosen == 0 || HeldWhileResizing(row, chosen, file) <= kMostBytes + row.codecPicture;
     std::_Exit(held ? EXIT_SUCCESS : EXIT_FAILURE);
   }
 
@@ -315,12 +315,12 @@ TEST_P(ClaimedSize, CostsWhatItsDataAndTargetCover) {
       GTEST_SKIP() << "too long to sanitize";
     }
     for (const uint32_t method : row.methods) {
-      EXPECT_LE(HeldWhileResizing(row, method, file, buffer), kMostBytes + row.codecPicture)
+      EXPECT_LE(HeldWhileResizing(row, method, file), kMostBytes + row.codecPicture)
           << "method " << method;
     }
     return;
   }
-  // A process that makes the file and the host's buffers, and resizes nothing.
+  // A process that makes the file, and resizes nothing.
   const ProcessCost idle = CostInProcess(0);
   for (const uint32_t method : row.methods) {
     SCOPED_TRACE(testing::Message() << "method " << method);
