@@ -181,6 +181,14 @@ void JpegDecoder::ReadRows(uint8_t* rows, uint32_t rowCount) {
   DecodeInto({&buffer, 1}, rowCount);
 }
 
+// Once the data has failed for good, the rows after it are all cleared alike.
+uint32_t JpegDecoder::ReadRepeatedRows(uint8_t* row, uint32_t rowCount) {
+  if (!hasFailed_) return 0;
+  std::fill(row, row + decoded_.rowBytes, 0);
+  nextRow_ += rowCount;
+  return rowCount;
+}
+
 // Rows that the image does not have, or that tolerated damage has cost, are cleared.
 void JpegDecoder::DecodeInto(TargetBuffers buffers, uint32_t rowCount) {
   GXJPEGPlaneDescriptor planes = {.columnStride = decoded_.BytesPerPixel(),

@@ -43,6 +43,7 @@ class JpegDecoder final : public Decoder, private RowSource {
   uint32_t RowsLeft() const { return decoded_.size.height - nextRow_; }
 
   void ReadRows(uint8_t* rows, uint32_t rowCount) override;
+  uint32_t ReadRepeatedRows(uint8_t* row, uint32_t rowCount) override;
   void DecodeInto(TargetBuffers buffers, uint32_t rowCount);
 
   const bool isInterleaved_;

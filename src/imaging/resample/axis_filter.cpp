@@ -1,8 +1,16 @@
 #include "imaging/resample/axis_filter.h"
 
+#include <algorithm>
 #include <numeric>
 
 namespace QUOR::Impl {
+namespace {
+
+constexpr size_t kMinTapsToLeaveOutZeros = 64;
+// Stands for the offsets of a contribution until they have stopped moving.
+constexpr uint32_t kOffsetsToCome = 0;
+
+}  // namespace
 
 void RoundToTotal(std::span<double> values, int32_t total) {
   const double scale = total / std::accumulate(values.begin(), values.end(), 0.0);
@@ -18,6 +26,11 @@ void RoundToTotal(std::span<double> values, int32_t total) {
 
 WeightTable::WeightTable(const AxisFilter& filter, Range indices) : firstIndex_(indices.first) {
   contributions_.reserve(indices.Count());
+  size_t supportSamples = 0;
+  for (uint32_t index = indices.first; index < indices.end; ++index) {
+    supportSamples += RoundUp<size_t>(filter.Support(index).Count(), 2);
+  }
+  weights_.reserve(supportSamples);
   Vector<double> weights;
   for (uint32_t index = indices.first; index < indices.end; ++index) {
     const Range support = filter.Support(index);
@@ -26,11 +39,20 @@ WeightTable::WeightTable(const AxisFilter& filter, Range indices) : firstIndex_(
     Append(support.first, weights);
   }
 
-  // Only now have the weights stopped moving.
+  SettleAddresses();
+}
+
+// Only once every contribution is in have the weights stopped moving.
+void WeightTable::SettleAddresses() {
   const int16_t* next = weights_.data();
+  const uint32_t* nextOffsets = offsets_.data();
   for (Contribution& contribution : contributions_) {
     contribution.weights = next;
     next += RoundUp<size_t>(contribution.count, 2);
+    if (contribution.offsets != nullptr) {
+      contribution.offsets = nextOffsets;
+      nextOffsets += contribution.count;
+    }
   }
 }
 
@@ -38,14 +60,75 @@ void WeightTable::Append(uint32_t firstSample, std::span<const double> weights) 
   while (weights.size() > 1 && weights.back() == 0) weights = weights.first(weights.size() - 1);
   for (; weights.size() > 1 && weights.front() == 0; ++firstSample) weights = weights.subspan(1);
 
-  Contribution contribution = {.first = firstSample,
-                               .count = static_cast<uint32_t>(weights.size())};
-  for (const double weight : weights) {
-    weights_.push_back(static_cast<int16_t>(weight));
+  Contribution contribution = {.first = firstSample};
+  const auto zeros = static_cast<size_t>(std::count(weights.begin(), weights.end(), 0.0));
+  // Looking up where each tap lies pays only where most of a long run of taps would add nothing.
+  const bool leaveOutZeros =
+      weights.size() >= kMinTapsToLeaveOutZeros && 2 * zeros >= weights.size();
+  if (leaveOutZeros) contribution.offsets = &kOffsetsToCome;
+  for (size_t offset = 0; offset < weights.size(); ++offset) {
+    if (leaveOutZeros && weights[offset] == 0) continue;
+    weights_.push_back(static_cast<int16_t>(weights[offset]));
+    if (leaveOutZeros) offsets_.push_back(static_cast<uint32_t>(offset));
     contribution.total += weights_.back();
+    ++contribution.count;
   }
-  if (weights.size() % 2 != 0) weights_.push_back(0);
+  if (contribution.count % 2 != 0) weights_.push_back(0);
   contributions_.push_back(contribution);
+}
+
+Range WeightTable::SamplesOf(Range indices) const {
+  Range samples = {UINT32_MAX, 0};
+  for (uint32_t index = indices.first; index < indices.end; ++index) {
+    const Contribution& contribution = *At(index);
+    samples = {std::min(samples.first, contribution.first),
+               std::max(samples.end, contribution.End())};
+  }
+  return samples;
+}
+
+Vector<uint32_t> WeightTable::KeepWeightedSamples(uint32_t sourceLength) {
+  Vector<uint8_t> weighted(sourceLength, 0);
+  for (const Contribution& contribution : contributions_) {
+    bool weighs = false;
+    for (uint32_t tap = 0; tap < contribution.count; ++tap) {
+      if (contribution.weights[tap] == 0) continue;
+      weighted[contribution.first + contribution.OffsetOf(tap)] = 1;
+      weighs = true;
+    }
+    // A target sample of zeros keeps its one tap.
+    if (!weighs) return {};
+  }
+  Vector<uint32_t> kept;
+  for (uint32_t sample = 0; sample < sourceLength; ++sample) {
+    if (weighted[sample] != 0) kept.push_back(sample);
+  }
+  if (4 * kept.size() > 3 * size_t{sourceLength}) return {};
+
+  // Each sample's new number is its place among those kept.
+  const auto renumber = [&](uint32_t sample) {
+    return static_cast<uint32_t>(std::lower_bound(kept.begin(), kept.end(), sample) - kept.begin());
+  };
+  Vector<int16_t> weights;
+  Vector<uint32_t> offsets;
+  for (Contribution& contribution : contributions_) {
+    Contribution renumbered = {.offsets = &kOffsetsToCome, .total = contribution.total};
+    for (uint32_t tap = 0; tap < contribution.count; ++tap) {
+      const int16_t weight = contribution.weights[tap];
+      if (weight == 0) continue;
+      const uint32_t sample = renumber(contribution.first + contribution.OffsetOf(tap));
+      if (renumbered.count == 0) renumbered.first = sample;
+      weights.push_back(weight);
+      offsets.push_back(sample - renumbered.first);
+      ++renumbered.count;
+    }
+    if (renumbered.count % 2 != 0) weights.push_back(0);
+    contribution = renumbered;
+  }
+  weights_ = std::move(weights);
+  offsets_ = std::move(offsets);
+  SettleAddresses();
+  return kept;
 }
 
 }  // namespace QUOR::Impl

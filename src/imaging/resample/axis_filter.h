@@ -60,13 +60,22 @@ class WeightTable {
   WeightTable& operator=(const WeightTable&) = delete;
 
   const Contribution* At(uint32_t index) const { return &contributions_[index - firstIndex_]; }
+  // The source samples that the target samples `indices` draw on with weights other than zero.
+  Range SamplesOf(Range indices) const;
+
+  // Where no more than three in four of the `sourceLength` samples carry any weight, as in a
+  // reduction by tens of thousands, renumbers the samples to count only those, and returns them in
+  // order. Otherwise changes nothing and returns none.
+  Vector<uint32_t> KeepWeightedSamples(uint32_t sourceLength);
 
  private:
   void Append(uint32_t firstSample, std::span<const double> weights);
+  void SettleAddresses();
 
   uint32_t firstIndex_;
   Vector<Contribution> contributions_;
   Vector<int16_t> weights_;
+  Vector<uint32_t> offsets_;  // Of the contributions that leave out their zeros.
 };
 
 }  // namespace QUOR::Impl

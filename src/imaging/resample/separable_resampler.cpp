@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include "platform/processor.h"
 #include "threading/parallel_for.h"
@@ -27,6 +28,8 @@ constexpr uint64_t kMaxWindowBytes = uint64_t{8} << 20;
 // Summing pays where a source row adds to few target rows, as in a reduction; under a blur every
 // one of its taps is a target row of its own.
 constexpr uint64_t kMaxOpenRows = 8;
+// The kept columns of the whole source, beyond which all columns are filtered down.
+constexpr uint64_t kMaxKeptBytes = uint64_t{8} << 20;
 
 template <class Byte>
 TileSide<Byte> DescribeSide(const PixelLayout& layout, Byte* firstRow, Range columns) {
@@ -53,9 +56,7 @@ void SeparableResampler::WriteRows(uint8_t* destination, Range rows) {
   for (size_t i = 0; i < rows.PieceCount(rowsPerRound); ++i) {
     const Range roundRows = rows.Piece(i, rowsPerRound);
     const Range sourceRows = filters_.vertical->SupportOfAll(roundRows);
-    // The source comes first: a file that lies about its size fails before anything is planned.
-    const uint8_t* source = source_.Fetch(sourceRows);
-    if (!columnWeights_) PlanColumns();
+    const uint8_t* source = FetchSource(sourceRows);
     RunRound({.rows = roundRows,
               .weights = WeightTable(*filters_.vertical, roundRows),
               .firstSourceRow = sourceRows.first,
@@ -102,8 +103,25 @@ uint32_t SeparableResampler::RowsPerRound() const {
 }
 
 void SeparableResampler::PlanColumns() {
-  const PixelLayout& source = source_.Layout();
   const Range columns = {0, target_.size.width};
+  columnWeights_.emplace(*filters_.horizontal, columns);
+  sourceSide_ = source_.Layout();
+  // Gathering the columns costs more than filtering them unless each source row makes several
+  // target rows; summed rows have been filtered down every column already.
+  if (target_.size.height > sourceSide_.size.height && !accumulator_) {
+    keptColumns_ = columnWeights_->KeepWeightedSamples(sourceSide_.size.width);
+    const PixelLayout kept =
+        sourceSide_.Resized({static_cast<uint32_t>(keptColumns_.size()), sourceSide_.size.height});
+    if (keptColumns_.empty() || kept.TotalBytes() > kMaxKeptBytes) {
+      keptColumns_ = {};
+      columnWeights_.emplace(*filters_.horizontal, columns);
+    } else {
+      sourceSide_ = kept;
+      keptRows_ = Buffer<uint8_t>(kept.TotalBytes());
+    }
+  }
+
+  const PixelLayout& source = sourceSide_;
   const uint64_t tilesAcross =
       CeilDivide(std::max(source.PackedRowBytes(), target_.PackedRowBytes()), kTileRowBytes);
   tileWidth_ = static_cast<uint32_t>(
@@ -115,14 +133,44 @@ void SeparableResampler::PlanColumns() {
   const size_t tileTargetWidth = std::min(tileWidth_, columns.Count());
   size_t longestRow = tileTargetWidth * target_.BytesPerPixel();
   for (size_t i = 0; i < columns.PieceCount(tileWidth_); ++i) {
-    const Range support = filters_.horizontal->SupportOfAll(columns.Piece(i, tileWidth_));
+    const Range support = columnWeights_->SamplesOf(columns.Piece(i, tileWidth_));
     longestRow = std::max(longestRow, size_t{std::min(support.Count(), pieceWidth_)} * pixelBytes);
     if (support.Count() > pieceWidth_)
       sumBytes_ = tileTargetWidth * source.componentCount * kMaxSumBytes;
   }
   // An odd number of lines, so that the rows of a tile fall into different cache sets.
   scratchRowBytes_ = (CeilDivide(longestRow, kCacheLineBytes) | 1) * kCacheLineBytes;
-  columnWeights_.emplace(*filters_.horizontal, columns);
+}
+
+// The first of `rows` as the tiles read them.
+const uint8_t* SeparableResampler::FetchSource(Range rows) {
+  if (columnWeights_ && keptColumns_.empty()) return source_.Fetch(rows);
+  if (!columnWeights_ || keptRowsEnd_ < rows.end) {
+    const Range missing = {std::max(keptRowsEnd_, rows.first), rows.end};
+    // The source comes first: a file that lies about its size fails before anything is planned.
+    const uint8_t* fetched = source_.Fetch(missing);
+    if (!columnWeights_) PlanColumns();
+    if (keptColumns_.empty()) return fetched;
+    KeepColumns(fetched, {missing.first, source_.Held().end});
+  }
+  return keptRows_.data() + rows.first * sourceSide_.rowBytes;
+}
+
+// Gathers the kept columns of `sourceRows`, which follow those gathered before, and are all that
+// the window holds from the first of them on. It holds nothing after.
+void SeparableResampler::KeepColumns(const uint8_t* rows, Range sourceRows) {
+  const PixelLayout& source = source_.Layout();
+  const size_t pixelBytes = source.BytesPerPixel();
+  for (uint32_t y = sourceRows.first; y < sourceRows.end; ++y) {
+    const uint8_t* from = rows + (y - sourceRows.first) * source.rowBytes;
+    uint8_t* to = keptRows_.data() + y * sourceSide_.rowBytes;
+    for (const uint32_t column : keptColumns_) {
+      std::memcpy(to, from + size_t{column} * pixelBytes, pixelBytes);
+      to += pixelBytes;
+    }
+  }
+  keptRowsEnd_ = sourceRows.end;
+  source_.Release();
 }
 
 void SeparableResampler::RunRound(const Round& round) {
@@ -157,9 +205,9 @@ Tile SeparableResampler::DescribeTile(const Round& round, size_t index, uint8_t*
   const size_t tilesAcross = allColumns.PieceCount(tileWidth_);
   const Range rows = round.rows.Piece(index / tilesAcross, kTileRows);
   const Range columns = allColumns.Piece(index % tilesAcross, tileWidth_);
-  const Range sourceColumns = filters_.horizontal->SupportOfAll(columns);
+  const Range sourceColumns = columnWeights_->SamplesOf(columns);
   uint8_t* destination = round.destination + (rows.first - round.rows.first) * target_.rowBytes;
-  return {.source = DescribeSide(source_.Layout(), round.source, sourceColumns),
+  return {.source = DescribeSide(sourceSide_, round.source, sourceColumns),
           .target = DescribeSide(target_, destination, columns),
           .height = rows.Count(),
           .componentCount = target_.componentCount,

@@ -32,6 +32,8 @@ class SeparableResampler final : public Resampler {
   void AccumulateRows(uint8_t* destination, Range rows);
   bool SpansTooMuchOfAStream() const;
   void PlanColumns();
+  const uint8_t* FetchSource(Range rows);
+  void KeepColumns(const uint8_t* rows, Range sourceRows);
   uint32_t RowsPerRound() const;
   void RunRound(const Round& round);
   Tile DescribeTile(const Round& round, size_t index, uint8_t* scratch) const;
@@ -42,6 +44,13 @@ class SeparableResampler final : public Resampler {
   Threading threading_;
 
   std::optional<WeightTable> columnWeights_;
+  // Where the target columns draw on few of the source's, as in a reduction by tens of thousands,
+  // the rows are filtered down those columns only, which are gathered side by side as the rows
+  // arrive. The column weights then count the kept columns.
+  Vector<uint32_t> keptColumns_;
+  Buffer<uint8_t> keptRows_;  // Of the whole source, sourceSide_'s rowBytes apart.
+  uint32_t keptRowsEnd_ = 0;  // Past the last row gathered.
+  PixelLayout sourceSide_;    // What the tiles read: the source, or its kept columns.
   std::optional<VerticalAccumulator> accumulator_;
   Buffer<uint8_t> accumulated_;  // Rows filtered down the columns, for a round of tiles.
   uint32_t tileWidth_ = 0;

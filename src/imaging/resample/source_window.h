@@ -28,6 +28,13 @@ class SourceWindow {
   // Whether the stream has told of a run. Its other rows are then read as they are asked for, not
   // in batches, so that a run that comes soon after them is not read whole.
   bool HasRepeats() const { return hasRepeats_; }
+  // The rows held: those that the last Fetch asked for, and the rest of their batch after them.
+  Range Held() const { return held_; }
+  // Lets go of the rows held. The next Fetch starts after them.
+  void Release() {
+    buffer_ = {};
+    held_.first = held_.end;
+  }
 
  private:
   uint32_t NextBatchSize(uint32_t missingRows) const;

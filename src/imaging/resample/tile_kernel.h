@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/lanes.h"
+#include "imaging/resample/range.h"
 
 namespace QUOR::Impl {
 
@@ -16,9 +17,27 @@ constexpr int32_t kWeightOne = 1 << kWeightBits;
 // The taps of one target sample.
 struct Contribution {
   const int16_t* weights;  // A zero follows an odd number of them.
-  uint32_t first;          // The source sample under the first weight.
-  uint32_t count;
-  int32_t total;  // Of the weights: kWeightOne, but for rounding.
+  // Null where the weights are those of consecutive samples. Otherwise, rising, how far the sample
+  // under each weight lies from the first: a reduction by thousands rounds most of its weights to
+  // zero, and they are left out.
+  const uint32_t* offsets;
+  uint32_t first;  // The source sample under the first weight.
+  uint32_t count;  // Of weights.
+  int32_t total;   // Of the weights: kWeightOne, but for rounding.
+
+  uint32_t OffsetOf(uint32_t tap) const { return offsets == nullptr ? tap : offsets[tap]; }
+  // Past the source sample under the last weight.
+  uint32_t End() const { return first + OffsetOf(count - 1) + 1; }
+  // The taps whose samples lie in `samples`.
+  Range TapsOver(Range samples) const {
+    const auto tapAt = [&](uint32_t sample) {
+      if (sample <= first) return 0u;
+      const uint32_t offset = sample - first;
+      if (offsets == nullptr) return std::min(offset, count);
+      return static_cast<uint32_t>(std::lower_bound(offsets, offsets + count, offset) - offsets);
+    };
+    return {tapAt(samples.first), tapAt(samples.end)};
+  }
 };
 
 // As many rows as the widest vector has bytes.

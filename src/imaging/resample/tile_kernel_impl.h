@@ -138,47 +138,50 @@ class TileFilter {
 
   uint8_t* Row(uint32_t y) const { return rows_ + y * tile_.scratchRowBytes; }
 
-  // The weighted sum of the vectors that lie `stride` bytes apart from `tap` on.
-  template <class Load>
-  QUOR_LANE_OP V Convolve(const uint8_t* tap, size_t stride, const Contribution& taps, Load load) {
-    const auto weightPair = [&](uint32_t index) {
-      int32_t pair;
-      std::memcpy(&pair, taps.weights + index, sizeof(pair));
-      return Samples::Set32(pair);
-    };
-    typename Samples::Sum sum(taps.total);
-    uint32_t i = 0;
-    for (; i + 1 < taps.count; i += 2) {
-      sum.Add(load(tap + i * stride), load(tap + (i + 1) * stride), weightPair(i));
-    }
-    if (i < taps.count) sum.Add(load(tap + i * stride), Samples::Zero(), weightPair(i));
-    return sum.Round();
-  }
-
-  QUOR_LANE_OP V Convolve(const uint8_t* tap, size_t stride, const Contribution& taps) {
-    return Convolve(tap, stride, taps, [](const uint8_t* from) { return Samples::Load(from); });
-  }
-
   QUOR_LANE_OP V WeightPair(const int16_t* weights) {
     int32_t pair;
     std::memcpy(&pair, weights, sizeof(pair));
     return Samples::Set32(pair);
   }
 
-  // The taps from `first` to `end` of `taps`, the first of which lies at `tap`. The sum is a value,
-  // which stays in registers.
-  QUOR_LANE_OP Sum AddTaps(Sum sum, const uint8_t* tap, size_t stride, const Contribution& taps,
-                           uint32_t first, uint32_t end) {
-    uint32_t i = first;
-    for (; i + 1 < end; i += 2, tap += 2 * stride) {
-      sum.Add(Samples::Load(tap), Samples::Load(tap + stride), WeightPair(taps.weights + i));
+  // Calls `work` with what gives the place of each tap among the samples from the contribution's
+  // first on. Taking it outside the loops keeps the taps of consecutive samples a stride apart.
+  template <class Work>
+  QUOR_LANE_OP void WithOffsets(const Contribution& contribution, Work work) {
+    if (contribution.offsets == nullptr) {
+      work([](uint32_t tap) { return tap; });
+    } else {
+      work([offsets = contribution.offsets](uint32_t tap) { return offsets[tap]; });
     }
+  }
+
+  struct LoadWhole {
+    V operator()(const uint8_t* from) const { return Samples::Load(from); }
+  };
+
+  // Adds the taps `taps` of a contribution, whose samples lie `stride` bytes apart, to `sum`;
+  // `origin` holds the sample `originOffset` places after the contribution's first. The sum is a
+  // value, which stays in registers.
+  template <class OffsetOf, class Load = LoadWhole>
+  QUOR_LANE_OP Sum AddTaps(Sum sum, const uint8_t* origin, uint32_t originOffset, size_t stride,
+                           const int16_t* weights, Range taps, OffsetOf offsetOf, Load load = {}) {
+    const auto at = [=](uint32_t tap) { return origin + (offsetOf(tap) - originOffset) * stride; };
+    uint32_t i = taps.first;
+    for (; i + 1 < taps.end; i += 2) sum.Add(load(at(i)), load(at(i + 1)), WeightPair(weights + i));
     // A lone tap is paired with nothing, and its partner's weight may belong to the next taps.
-    if (i < end) {
-      sum.Add(Samples::Load(tap), Samples::Zero(),
-              Samples::Set32(static_cast<uint16_t>(taps.weights[i])));
+    if (i < taps.end) {
+      sum.Add(load(at(i)), Samples::Zero(), Samples::Set32(static_cast<uint16_t>(weights[i])));
     }
     return sum;
+  }
+
+  // The weighted sum of the vectors that lie `stride` bytes apart from `first` on, the sample of
+  // the contribution's first weight.
+  template <class OffsetOf, class Load = LoadWhole>
+  QUOR_LANE_OP V Convolve(const uint8_t* first, size_t stride, const Contribution& taps,
+                          OffsetOf offsetOf, Load load = {}) {
+    return AddTaps(Sum(taps.total), first, 0, stride, taps.weights, {0, taps.count}, offsetOf, load)
+        .Round();
   }
 
   // Reads no byte beyond the tile: the last vector overlaps the one before it. The columns count
@@ -189,18 +192,21 @@ class TileFilter {
     const size_t length = columns.Count() * pixelBytes;
     const uint8_t* first =
         tile_.source.pixels + (taps.first - tile_.top) * stride + columns.first * pixelBytes;
-    if (length < kBytes) {
-      return Samples::Store(row, Convolve(first, stride, taps, [&](const uint8_t* from) {
-                              V part = Samples::Zero();
-                              std::memcpy(&part, from, length);
-                              return part;
-                            }));
-    }
-    const size_t last = length - kBytes;
-    for (size_t x = 0; x < last; x += kBytes) {
-      Samples::Store(row + x, Convolve(first + x, stride, taps));
-    }
-    Samples::Store(row + last, Convolve(first + last, stride, taps));
+    WithOffsets(taps, [&](auto offsetOf) {
+      if (length < kBytes) {
+        return Samples::Store(row,
+                              Convolve(first, stride, taps, offsetOf, [&](const uint8_t* from) {
+                                V part = Samples::Zero();
+                                std::memcpy(&part, from, length);
+                                return part;
+                              }));
+      }
+      const size_t last = length - kBytes;
+      for (size_t x = 0; x < last; x += kBytes) {
+        Samples::Store(row + x, Convolve(first + x, stride, taps, offsetOf));
+      }
+      Samples::Store(row + last, Convolve(first + last, stride, taps, offsetOf));
+    });
   }
 
   void FilterRowsHorizontal() const {
@@ -213,10 +219,13 @@ class TileFilter {
       const Contribution taps = tile.columns[x];
       const uint8_t* from = sourceColumns_ + (taps.first - tile.left) * sourceStride;
       uint8_t* to = targetColumns_ + x * targetStride;
-      for (uint32_t c = 0; c < tile.componentCount; ++c) {
-        Samples::Store(to + tile.target.order[c] * kBytes,
-                       Convolve(from + tile.source.order[c] * kBytes, sourceStride, taps));
-      }
+      WithOffsets(taps, [&](auto offsetOf) {
+        for (uint32_t c = 0; c < tile.componentCount; ++c) {
+          Samples::Store(
+              to + tile.target.order[c] * kBytes,
+              Convolve(from + tile.source.order[c] * kBytes, sourceStride, taps, offsetOf));
+        }
+      });
     }
   }
 
@@ -256,16 +265,20 @@ class TileFilter {
 
       const Range sources = {tile.left + piece.first, tile.left + piece.end};
       for (uint32_t x = 0; x < tile.target.width; ++x) {
-        const Contribution& taps = tile.columns[x];
-        const uint32_t first = std::max(taps.first, sources.first);
-        const uint32_t end = std::min(taps.first + taps.count, sources.end);
-        if (first >= end) continue;
-        const uint8_t* from = sourceColumns_ + (first - sources.first) * sourceStride;
-        for (uint32_t c = 0; c < components; ++c) {
-          Sum* sum = sumOf(x, c);
-          *sum = AddTaps(*sum, from + tile.source.order[c] * kBytes, sourceStride, taps,
-                         first - taps.first, end - taps.first);
-        }
+        const Contribution& contribution = tile.columns[x];
+        const Range taps = contribution.TapsOver(sources);
+        if (taps.first == taps.end) continue;
+        // The piece's first column, or the contribution's first sample where that lies further in.
+        const uint32_t originSample = std::max(contribution.first, sources.first);
+        const uint8_t* origin = sourceColumns_ + (originSample - sources.first) * sourceStride;
+        WithOffsets(contribution, [&](auto offsetOf) {
+          for (uint32_t c = 0; c < components; ++c) {
+            Sum* sum = sumOf(x, c);
+            *sum = AddTaps(*sum, origin + tile.source.order[c] * kBytes,
+                           originSample - contribution.first, sourceStride, contribution.weights,
+                           taps, offsetOf);
+          }
+        });
       }
     }
 

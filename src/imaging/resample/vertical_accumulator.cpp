@@ -14,7 +14,7 @@ VerticalAccumulator::VerticalAccumulator(const PixelLayout& source, const AxisFi
 void VerticalAccumulator::Produce(SourceWindow& source, Range targetRows, uint8_t* rows) {
   for (uint32_t target = targetRows.first; target < targetRows.end; ++target) {
     const Contribution& taps = *weights_.At(target);
-    const uint32_t tapsEnd = taps.first + taps.count;
+    const uint32_t tapsEnd = taps.End();
     while (nextSourceRow_ < tapsEnd) {
       const uint8_t* row = nullptr;
       const uint32_t repeats = source.FetchRepeated({nextSourceRow_, tapsEnd}, &row);
@@ -45,11 +45,10 @@ void VerticalAccumulator::AddRun(Range run, const uint8_t* row) {
   }
   for (size_t i = 0; i < open_.size(); ++i) {
     const Contribution& taps = *weights_.At(firstOpenRow_ + static_cast<uint32_t>(i));
-    const uint32_t first = std::max(run.first, taps.first);
-    const uint32_t end = std::min(run.end, taps.first + taps.count);
-    if (first >= end) continue;
+    const Range under = taps.TapsOver(run);
     int64_t weight = 0;
-    for (uint32_t y = first; y < end; ++y) weight += taps.weights[y - taps.first];
+    for (uint32_t tap = under.first; tap < under.end; ++tap) weight += taps.weights[tap];
+    if (weight == 0) continue;
     int64_t* sums = open_[i].data();
     if (layout_.bitDepth == 8) {
       for (size_t s = 0; s < sampleCount_; ++s) sums[s] += weight * row[s];

@@ -7,6 +7,7 @@
 #include "support/decoding.h"
 #include "support/files.h"
 #include "support/jpeg_files.h"
+#include "support/raw_encoding.h"
 
 namespace QUOR::Test {
 namespace {
@@ -172,6 +173,22 @@ TEST(CutJpeg, RowsThatAFileOnlyClaimsAreClearedAtOnce) {
   const Image image = Decode(file, AtScale(0, {100, 100}, true));
   EXPECT_TRUE(std::all_of(image.bytes.begin() + image.rowBytes, image.bytes.end(),
                           [](uint8_t b) { return b == 0; }));
+}
+
+// A strong reduction of long rows sums the rows as they come, and takes those after the end of the
+// data as one run of cleared rows. The first target row spans the end of the data, and is that of
+// the whole decode resized; the rest is cleared.
+TEST(CutJpeg, RowsAfterTheDataAddUpAsClearedRowsDo) {
+  const ByteVector whole = MakeJpeg(SmoothImage({4000, 1000}, 3));
+  const ByteVector cut(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(whole.size() / 2));
+  const QUORDimension target = {10, 3};
+  const ByteVector expected =
+      EncodeRaw(Decode(cut, AtScale(0, {}, true)), {eQUORResamplingBicubic, target});
+  const Image image = Decode(cut, AtScale(0, target, true));
+  const size_t made = image.rowBytes;
+  EXPECT_TRUE(std::equal(image.bytes.begin(), image.bytes.begin() + made, expected.begin()));
+  EXPECT_TRUE(
+      std::all_of(image.bytes.begin() + made, image.bytes.end(), [](uint8_t b) { return b == 0; }));
 }
 
 // A cut in a later scan leaves out only some refinement, so it is shown as libjpeg-turbo shows it;

@@ -23,12 +23,13 @@ void ExpectExact(const PixelLayout& from, const PixelLayout& to, int mode) {
 }
 
 TEST(Bicubic, MatchesTheFormulasInEveryModeAndShape) {
-  // The last two take their source in pieces.
+  // The last three take their source in pieces; in the last two most weights are zero, and in the
+  // very last most of the columns too, which are then left out.
   const std::pair<QUORDimension, QUORDimension> kSizes[] = {
       {{4, 4}, {8, 8}},      {{1, 1}, {3, 2}},      {{67, 45}, {17, 11}},   {{21, 13}, {63, 39}},
       {{50, 20}, {31, 70}},  {{33, 40}, {33, 37}},  {{40, 33}, {41, 33}},   {{90, 70}, {1, 1}},
       {{2900, 3}, {700, 2}}, {{300, 2}, {2900, 3}}, {{3, 1500}, {2, 1100}}, {{60000, 2}, {40, 3}},
-      {{23456, 5}, {3, 5}}};
+      {{23456, 5}, {3, 5}},  {{90000, 2}, {2, 9}}};
   for (int mode = 1; mode <= 4; ++mode) {
     uint32_t turn = mode;
     for (const auto& [from, to] : kSizes) {

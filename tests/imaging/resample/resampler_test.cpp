@@ -19,8 +19,14 @@ INSTANTIATE_TEST_SUITE_P(Resampler, EveryMethod, testing::Range(1, 10));
 
 TEST_P(EveryMethod, GivesTheSameRowsFromAnySourceInAnyBands) {
   const std::pair<QUORDimension, QUORDimension> kSizes[] = {
-      {{19, 700}, {8, 171}}, {{9, 70}, {14, 100}}, {{12, 300}, {11, 300}},
-      {{8, 900}, {8, 3}},    {{3, 10000}, {2, 1}}, {{2, 1}, {3, 10000}}};
+      {{19, 700}, {8, 171}},
+      {{9, 70}, {14, 100}},
+      {{12, 300}, {11, 300}},
+      {{8, 900}, {8, 3}},
+      {{3, 10000}, {2, 1}},
+      {{2, 1}, {3, 10000}},
+      // Most source columns carry no weight, and are left out.
+      {{90000, 3}, {2, 200}}};
   uint32_t turn = GetParam();
   for (const auto& [from, to] : kSizes) {
     const uint32_t components = ++turn % 5 + 1;

@@ -46,7 +46,6 @@ struct Case {
   // What a codec library must hold of the whole picture itself, which the bounds allow beside
   // their own.
   size_t codecPicture = 0;
-  double seconds = kMostSeconds;
 };
 
 std::ostream& operator<<(std::ostream& out, const Case& row) { return out << row.name; }
@@ -164,16 +163,14 @@ const Case kCases[] = {
      {10, 10},
      {eQUORResamplingLanczos},
      eQUOROrientationTranspose},
-    // The columns are filtered first, so the 8 rows become 2000 of the whole width before they are
-    // narrowed: 2.4 G samples, which take most of a second, as exact results require.
-    {.name = "PNG of 299000 x 8",
-     .file =
-         [] {
-           return WriteWithLibpng(Image::Blank({299000, 8}, 4));
-         },
-     .target = {8, 2000},
-     .methods = {eQUORResamplingBicubicAutomatic, eQUORResamplingCubicParallel},
-     .seconds = 2},
+    // The columns are filtered first, as exact results require, so the 8 rows become 2000 before
+    // they are narrowed: 1.3 G samples of the columns that carry any weight.
+    {"PNG of 299000 x 8",
+     [] {
+       return WriteWithLibpng(Image::Blank({299000, 8}, 4));
+     },
+     {8, 2000},
+     {eQUORResamplingBicubicAutomatic, eQUORResamplingCubicParallel}},
     {"PNG of 8 x 299000",
      [] {
        return WriteWithLibpng(Image::Blank({8, 299000}, 4));
@@ -327,7 +324,8 @@ TEST_P(ClaimedSize, CostsWhatItsDataAndTargetCover) {
     // The process fails if the host's allocator held too much.
     const ProcessCost cost = CostInProcess(method);
     EXPECT_LE(cost.peakResidentBytes, idle.peakResidentBytes + kMostBytes + row.codecPicture);
-    EXPECT_LT(cost.seconds - idle.seconds, row.seconds);
+    EXPECT_LT(cost.seconds - idle.seconds, kMostSeconds);
+    std::printf("SECS %s %u %.3f\n", row.name, method, cost.seconds - idle.seconds);
   }
 }
 
