@@ -144,16 +144,14 @@ class TileFilter {
     return Samples::Set32(pair);
   }
 
-  // Calls `work` with what gives the place of each tap among the samples from the contribution's
-  // first on. Taking it outside the loops keeps the taps of consecutive samples a stride apart.
-  template <class Work>
-  QUOR_LANE_OP void WithOffsets(const Contribution& contribution, Work work) {
-    if (contribution.offsets == nullptr) {
-      work([](uint32_t tap) { return tap; });
-    } else {
-      work([offsets = contribution.offsets](uint32_t tap) { return offsets[tap]; });
-    }
-  }
+  // Where the sample under each tap lies, counted from the contribution's first.
+  struct Consecutive {
+    uint32_t operator()(uint32_t tap) const { return tap; }
+  };
+  struct Listed {
+    const uint32_t* offsets;
+    uint32_t operator()(uint32_t tap) const { return offsets[tap]; }
+  };
 
   struct LoadWhole {
     V operator()(const uint8_t* from) const { return Samples::Load(from); }
@@ -186,27 +184,42 @@ class TileFilter {
 
   // Reads no byte beyond the tile: the last vector overlaps the one before it. The columns count
   // pixels from the tile's left edge.
-  void FilterRowVertical(const Contribution taps, uint8_t* row, Range columns) const {
+  void FilterRowVertical(const Contribution& taps, uint8_t* row, Range columns) const {
+    if (taps.offsets == nullptr) return FilterRowVertical(taps, row, columns, Consecutive{});
+    FilterRowVertical(taps, row, columns, Listed{taps.offsets});
+  }
+
+  template <class OffsetOf>
+  void FilterRowVertical(const Contribution taps, uint8_t* row, Range columns,
+                         OffsetOf offsetOf) const {
     const size_t stride = tile_.source.rowBytes;
     const size_t pixelBytes = size_t{tile_.source.samplesPerPixel} * kSampleBytes;
     const size_t length = columns.Count() * pixelBytes;
     const uint8_t* first =
         tile_.source.pixels + (taps.first - tile_.top) * stride + columns.first * pixelBytes;
-    WithOffsets(taps, [&](auto offsetOf) {
-      if (length < kBytes) {
-        return Samples::Store(row,
-                              Convolve(first, stride, taps, offsetOf, [&](const uint8_t* from) {
-                                V part = Samples::Zero();
-                                std::memcpy(&part, from, length);
-                                return part;
-                              }));
-      }
-      const size_t last = length - kBytes;
-      for (size_t x = 0; x < last; x += kBytes) {
-        Samples::Store(row + x, Convolve(first + x, stride, taps, offsetOf));
-      }
-      Samples::Store(row + last, Convolve(first + last, stride, taps, offsetOf));
-    });
+    if (length < kBytes) {
+      return Samples::Store(row, Convolve(first, stride, taps, offsetOf, [&](const uint8_t* from) {
+                              V part = Samples::Zero();
+                              std::memcpy(&part, from, length);
+                              return part;
+                            }));
+    }
+    const size_t last = length - kBytes;
+    for (size_t x = 0; x < last; x += kBytes) {
+      Samples::Store(row + x, Convolve(first + x, stride, taps, offsetOf));
+    }
+    Samples::Store(row + last, Convolve(first + last, stride, taps, offsetOf));
+  }
+
+  // Each component of one target column, whose taps start at `from`.
+  template <class OffsetOf>
+  QUOR_LANE_OP void ConvolveComponents(const Tile& tile, const Contribution& taps,
+                                       const uint8_t* from, uint8_t* to, OffsetOf offsetOf) {
+    const size_t sourceStride = tile.source.samplesPerPixel * kBytes;
+    for (uint32_t c = 0; c < tile.componentCount; ++c) {
+      Samples::Store(to + tile.target.order[c] * kBytes,
+                     Convolve(from + tile.source.order[c] * kBytes, sourceStride, taps, offsetOf));
+    }
   }
 
   void FilterRowsHorizontal() const {
@@ -219,13 +232,11 @@ class TileFilter {
       const Contribution taps = tile.columns[x];
       const uint8_t* from = sourceColumns_ + (taps.first - tile.left) * sourceStride;
       uint8_t* to = targetColumns_ + x * targetStride;
-      WithOffsets(taps, [&](auto offsetOf) {
-        for (uint32_t c = 0; c < tile.componentCount; ++c) {
-          Samples::Store(
-              to + tile.target.order[c] * kBytes,
-              Convolve(from + tile.source.order[c] * kBytes, sourceStride, taps, offsetOf));
-        }
-      });
+      if (taps.offsets == nullptr) {
+        ConvolveComponents(tile, taps, from, to, Consecutive{});
+      } else {
+        ConvolveComponents(tile, taps, from, to, Listed{taps.offsets});
+      }
     }
   }
 
@@ -271,14 +282,19 @@ class TileFilter {
         // The piece's first column, or the contribution's first sample where that lies further in.
         const uint32_t originSample = std::max(contribution.first, sources.first);
         const uint8_t* origin = sourceColumns_ + (originSample - sources.first) * sourceStride;
-        WithOffsets(contribution, [&](auto offsetOf) {
+        const auto addTaps = [&](auto offsetOf) {
           for (uint32_t c = 0; c < components; ++c) {
             Sum* sum = sumOf(x, c);
             *sum = AddTaps(*sum, origin + tile.source.order[c] * kBytes,
                            originSample - contribution.first, sourceStride, contribution.weights,
                            taps, offsetOf);
           }
-        });
+        };
+        if (contribution.offsets == nullptr) {
+          addTaps(Consecutive{});
+        } else {
+          addTaps(Listed{contribution.offsets});
+        }
       }
     }
 

@@ -26,7 +26,7 @@ TEST_P(EveryMethod, GivesTheSameRowsFromAnySourceInAnyBands) {
       {{3, 10000}, {2, 1}},
       {{2, 1}, {3, 10000}},
       // Most source columns carry no weight, and are left out.
-      {{90000, 3}, {2, 200}}};
+      {{60000, 2}, {1, 12}}};
   uint32_t turn = GetParam();
   for (const auto& [from, to] : kSizes) {
     const uint32_t components = ++turn % 5 + 1;

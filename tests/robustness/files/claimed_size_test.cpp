@@ -5,13 +5,17 @@
 
 #include <malloc.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
+#include <string>
 
 #include "robustness/catalogue.h"
 #include "support/avif_files.h"
@@ -250,34 +254,29 @@ void Resize(const Case& row, uint32_t method, ByteSpan file) {
   });
 }
 
+// What one resize cost in a process that did nothing else since it made the file.
 struct ProcessCost {
-  size_t peakResidentBytes;
-  double seconds;
+  size_t heldBytes = 0;      // From the host's allocator, at the most.
+  size_t residentBytes = 0;  // The peak of the resident memory, beyond what it was before.
+  double seconds = 0;        // Of the processor, on all threads.
 };
 
-// What tells a process of this program that it is to run one resize and end.
+// What tells a process of this program that it is to run one resize, and where to report.
 constexpr char kChildMethod[] = "QUOR_CLAIMED_SIZE_METHOD";
+constexpr char kChildReport[] = "QUOR_CLAIMED_SIZE_REPORT";
 
-// The current test again in a fresh process, which does only the resize with `method`, or nothing
-// for 0. A fork would inherit a pool whose workers it does not have.
-ProcessCost CostInProcess(uint32_t method) {
-  const testing::TestInfo& test = *testing::UnitTest::GetInstance()->current_test_info();
-  const std::string filter =
-      std::string("--gtest_filter=") + test.test_suite_name() + "." + test.name();
-  const std::string setting = std::string(kChildMethod) + "=" + std::to_string(method);
-  char* const arguments[] = {const_cast<char*>("child"), const_cast<char*>(filter.c_str()),
-                             nullptr};
-  char* const environment[] = {const_cast<char*>(setting.c_str()), nullptr};
-  pid_t child = 0;
-  EXPECT_EQ(posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, arguments, environment), 0);
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == EXIT_SUCCESS)
-      << "the host's allocator held more than it may";
-  const auto seconds = [](timeval t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return {static_cast<size_t>(usage.ru_maxrss) * 1024,
-          seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+size_t StatusBytes(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(field + ":")) return std::stoull(line.substr(field.size() + 1)) << 10;
+  }
+  throw std::runtime_error("no " + field + " in /proc/self/status");
+}
+
+double ProcessSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 using ClaimedSize = testing::TestWithParam<Case>;
@@ -290,21 +289,58 @@ size_t HeldWhileResizing(const Case& row, uint32_t method, ByteSpan file) {
   return watch.PeakBytes();
 }
 
+// Runs in the process of its own: the file is made, and the resize alone is measured.
+[[noreturn]] void ResizeAndReport(const Case& row, uint32_t method, ByteSpan file,
+                                  const char* report) {
+  // Making the file may take more than the resize, as an encoder of a whole picture does: its
+  // memory goes back to the system, and the peak starts again from here.
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const size_t resident = StatusBytes("VmRSS");
+  const double start = ProcessSeconds();
+  ProcessCost cost = {.heldBytes = HeldWhileResizing(row, method, file)};
+  cost.seconds = ProcessSeconds() - start;
+  cost.residentBytes = StatusBytes("VmHWM") - resident;
+  std::ofstream(report) << cost.heldBytes << ' ' << cost.residentBytes << ' ' << cost.seconds;
+  std::_Exit(EXIT_SUCCESS);
+}
+
+// The current test again in a fresh process, which makes the file and resizes it with `method`. A
+// fork would inherit a pool whose workers it does not have. The child reports in a file, since the
+// peak that the system keeps for it counts the parent's memory, which it shares until it starts.
+ProcessCost CostInProcess(uint32_t method) {
+  const testing::TestInfo& test = *testing::UnitTest::GetInstance()->current_test_info();
+  const std::string filter =
+      std::string("--gtest_filter=") + test.test_suite_name() + "." + test.name();
+  std::string report = testing::TempDir() + "claimed_size_XXXXXX";
+  close(mkstemp(report.data()));
+  const std::string settings[] = {std::string(kChildMethod) + "=" + std::to_string(method),
+                                  std::string(kChildReport) + "=" + report};
+  char* const arguments[] = {const_cast<char*>("child"), const_cast<char*>(filter.c_str()),
+                             nullptr};
+  char* const environment[] = {const_cast<char*>(settings[0].c_str()),
+                               const_cast<char*>(settings[1].c_str()), nullptr};
+  pid_t child = 0;
+  EXPECT_EQ(posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, arguments, environment), 0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == EXIT_SUCCESS);
+  ProcessCost cost;
+  std::ifstream(report) >> cost.heldBytes >> cost.residentBytes >> cost.seconds;
+  std::remove(report.c_str());
+  EXPECT_NE(cost.seconds, 0) << "the child reported nothing";
+  return cost;
+}
+
 TEST_P(ClaimedSize, CostsWhatItsDataAndTargetCover) {
   const Case& row = GetParam();
   const ByteVector file = row.file ? row.file() : ByteVector();
   if (const char* method = std::getenv(kChildMethod)) {
-    // Making the file may take more than the resize, as an encoder of a whole picture does: its
-    // memory goes back to the system, and the peak starts again from here.
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const auto chosen = static_cast<uint32_t>(std::atoi(method));
-    const bool held =
-        chosen == 0 || HeldWhileResizing(row, chosen, file) <= kMostBytes + row.codecPicture;
-    std::_Exit(held ? EXIT_SUCCESS : EXIT_FAILURE);
+    ResizeAndReport(row, static_cast<uint32_t>(std::atoi(method)), file, std::getenv(kChildReport));
   }
 
   EXPECT_LT(file.size(), 64u << 10);
+  const size_t mostBytes = kMostBytes + row.codecPicture;
   if (kSanitized) {
     // Under the sanitizers only the host's allocator is watched, and only where the work is short.
     const QUORDimension claim = file.empty() ? row.source : Decoding(file).Size();
@@ -312,20 +348,16 @@ TEST_P(ClaimedSize, CostsWhatItsDataAndTargetCover) {
       GTEST_SKIP() << "too long to sanitize";
     }
     for (const uint32_t method : row.methods) {
-      EXPECT_LE(HeldWhileResizing(row, method, file), kMostBytes + row.codecPicture)
-          << "method " << method;
+      EXPECT_LE(HeldWhileResizing(row, method, file), mostBytes) << "method " << method;
     }
     return;
   }
-  // A process that makes the file, and resizes nothing.
-  const ProcessCost idle = CostInProcess(0);
   for (const uint32_t method : row.methods) {
     SCOPED_TRACE(testing::Message() << "method " << method);
-    // The process fails if the host's allocator held too much.
     const ProcessCost cost = CostInProcess(method);
-    EXPECT_LE(cost.peakResidentBytes, idle.peakResidentBytes + kMostBytes + row.codecPicture);
-    EXPECT_LT(cost.seconds - idle.seconds, kMostSeconds);
-    std::printf("SECS %s %u %.3f\n", row.name, method, cost.seconds - idle.seconds);
+    EXPECT_LE(cost.heldBytes, mostBytes);
+    EXPECT_LE(cost.residentBytes, mostBytes);
+    EXPECT_LT(cost.seconds, kMostSeconds);
   }
 }
 

@@ -5,7 +5,8 @@
 #include <cmath>
 #include <ctime>
 
-#include "imaging/resample/images.h"
+#include "imaging/resampler.h"
+#include "support/image.h"
 #include "support/raw_encoding.h"
 #include "support/test_allocator.h"
 
