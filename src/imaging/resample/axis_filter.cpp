@@ -87,7 +87,7 @@ Range WeightTable::SamplesOf(Range indices) const {
   return samples;
 }
 
-Vector<uint32_t> WeightTable::KeepWeightedSamples(uint32_t sourceLength) {
+Vector<uint32_t> WeightTable::KeepWeightedSamples(uint32_t sourceLength, size_t mostKept) {
   Vector<uint8_t> weighted(sourceLength, 0);
   for (const Contribution& contribution : contributions_) {
     bool weighs = false;
@@ -103,7 +103,7 @@ Vector<uint32_t> WeightTable::KeepWeightedSamples(uint32_t sourceLength) {
   for (uint32_t sample = 0; sample < sourceLength; ++sample) {
     if (weighted[sample] != 0) kept.push_back(sample);
   }
-  if (4 * kept.size() > 3 * size_t{sourceLength}) return {};
+  if (4 * kept.size() > 3 * size_t{sourceLength} || kept.size() > mostKept) return {};
 
   // Each sample's new number is its place among those kept.
   const auto renumber = [&](uint32_t sample) {

@@ -64,9 +64,9 @@ class WeightTable {
   Range SamplesOf(Range indices) const;
 
   // Where no more than three in four of the `sourceLength` samples carry any weight, as in a
-  // reduction by tens of thousands, renumbers the samples to count only those, and returns them in
-  // order. Otherwise changes nothing and returns none.
-  Vector<uint32_t> KeepWeightedSamples(uint32_t sourceLength);
+  // reduction by tens of thousands, and no more than `mostKept`, renumbers the samples to count
+  // only those, and returns them in order. Otherwise changes nothing and returns none.
+  Vector<uint32_t> KeepWeightedSamples(uint32_t sourceLength, size_t mostKept);
 
  private:
   void Append(uint32_t firstSample, std::span<const double> weights);

@@ -109,15 +109,14 @@ void SeparableResampler::PlanColumns() {
   // Gathering the columns costs more than filtering them unless each source row makes several
   // target rows; summed rows have been filtered down every column already.
   if (target_.size.height > sourceSide_.size.height && !accumulator_) {
-    keptColumns_ = columnWeights_->KeepWeightedSamples(sourceSide_.size.width);
-    const PixelLayout kept =
-        sourceSide_.Resized({static_cast<uint32_t>(keptColumns_.size()), sourceSide_.size.height});
-    if (keptColumns_.empty() || kept.TotalBytes() > kMaxKeptBytes) {
-      keptColumns_ = {};
-      columnWeights_.emplace(*filters_.horizontal, columns);
-    } else {
-      sourceSide_ = kept;
-      keptRows_ = Buffer<uint8_t>(kept.TotalBytes());
+    const uint64_t keptColumnBytes =
+        uint64_t{sourceSide_.BytesPerPixel()} * sourceSide_.size.height;
+    keptColumns_ = columnWeights_->KeepWeightedSamples(sourceSide_.size.width,
+                                                       kMaxKeptBytes / keptColumnBytes);
+    if (!keptColumns_.empty()) {
+      sourceSide_ = sourceSide_.Resized(
+          {static_cast<uint32_t>(keptColumns_.size()), sourceSide_.size.height});
+      keptRows_ = Buffer<uint8_t>(sourceSide_.TotalBytes());
     }
   }
 
