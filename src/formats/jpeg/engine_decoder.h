@@ -43,8 +43,8 @@ class JpegEngineDecoder {
   // The fewest rows that DecodeRows takes but at the end: a band, or an MCU row where one band is
   // the whole image, so that a caller need not hold all of it.
   uint32_t BatchRows() const;
-  // A whole number of bands, or the rest of the image. The engine goes on past data that ends in
-  // the last MCU row of a sequential frame, with what was not read cleared; that fails here too.
+  // A whole number of BatchRows, or the rest of the image. The engine goes on past data that ends
+  // in the last MCU row of a sequential frame, with what was not read cleared; that fails here too.
   GXJPEGError DecodeRows(const GXJPEGPlaneDescriptor& planes, uint32_t rowCount);
   uint32_t FinishedRows() const { return Reduce(NextBand().top); }
 
