@@ -125,12 +125,7 @@ void GifCanvas::CopyRows(uint32_t firstRow, uint32_t rowCount, uint32_t componen
 
 uint32_t GifCanvas::CopyRowsAroundBox(uint32_t firstRow, uint32_t rowCount, uint32_t components,
                                       uint8_t* out) const {
-  uint32_t rows = rowCount;
-  if (firstRow < box_.top) {
-    rows = std::min(rowCount, box_.top - firstRow);
-  } else if (firstRow < box_.bottom) {
-    return 0;
-  }
+  const uint32_t rows = box_.RowsOutside(firstRow, rowCount);
   if (rows != 0) CopyRows(firstRow, 1, components, out);
   return rows;
 }

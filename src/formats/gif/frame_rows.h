@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 #include "formats/gif/lzw_decoder.h"
 
 namespace QUOR::Impl {
@@ -11,6 +13,11 @@ struct GifRect {
   uint32_t Width() const { return right - left; }
   uint32_t Height() const { return bottom - top; }
   QUORDimension Size() const { return {Width(), Height()}; }
+  // Of the `rowCount` rows from `firstRow`, how many at the start lie wholly above or below.
+  uint32_t RowsOutside(uint32_t firstRow, uint32_t rowCount) const {
+    if (firstRow < top) return std::min(rowCount, top - firstRow);
+    return firstRow < bottom ? 0 : rowCount;
+  }
 
   uint32_t left = 0;
   uint32_t top = 0;

@@ -150,13 +150,7 @@ void GifReader::PaintRows(uint8_t* band, uint32_t rowCount) {
 
 uint32_t GifReader::PaintRepeatedRows(uint8_t* row, uint32_t rowCount) {
   StartPainting();
-  const GifRect& rect = rows_.Rect();
-  uint32_t rows = rowCount;
-  if (nextRow_ < rect.top) {
-    rows = std::min(rowCount, rect.top - nextRow_);
-  } else if (nextRow_ < rect.bottom) {
-    return 0;
-  }
+  const uint32_t rows = rows_.Rect().RowsOutside(nextRow_, rowCount);
   if (rows != 0) painter_->FillBackground(ScreenSize().width, row);
   return rows;
 }

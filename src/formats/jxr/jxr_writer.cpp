@@ -75,10 +75,9 @@ class AlphaContext {
     const auto* first = static_cast<const uint8_t*>(colors);
     if (first == nullptr || !IsContext(first)) return;
     auto* second = static_cast<uint8_t*>(LoadNext(first));
-    if (second != nullptr && IsContext(second) && LoadNext(second) == first) block_ = second;
+    if (second != nullptr && IsContext(second) && LoadNext(second) == first) block_.reset(second);
   }
   AlphaContext(const AlphaContext&) = delete;
-  ~AlphaContext() { std::free(block_); }
 
  private:
   static constexpr size_t kContextSize = 0x8C68;
@@ -94,8 +93,10 @@ class AlphaContext {
     std::memcpy(&next, context + kNextContextOffset, sizeof next);
     return next;
   }
+  // jxrlib takes its blocks from the runtime's malloc.
+  static void FreeBlock(uint8_t* block) { std::free(block); }
 
-  void* block_ = nullptr;
+  Owned<uint8_t, FreeBlock> block_;
 };
 
 template <class Object>

@@ -55,7 +55,9 @@ void Orient(uint16_t orientation, const PixelLayout& layout, uint8_t* pixels) {
 void ReadUncompressedTilesAsRgba(InputFile& file, const TiffImageInfo& info, bool stopOnError,
                                  uint8_t* pixels) {
   TIFF* const tiff = file.Handle();
-  char message[1024];
+  // libtiff writes the reason that it refuses an image into so many characters.
+  constexpr size_t kMessageSize = 1024;
+  char message[kMessageSize];
   TIFFRGBAImage image;
   Require(TIFFRGBAImageOK(tiff, message) && TIFFRGBAImageBegin(&image, tiff, stopOnError, message),
           eQUORErrorFailed);
