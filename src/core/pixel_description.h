@@ -39,7 +39,8 @@ struct PixelDescription {
 
   uint32_t componentCount = 0;
   std::array<ComponentInfo, kMaxComponents> components{};
-  // Indices at or above this are refused. One format describes more components than it has.
+  // Where above the count, the component queries refuse only indices at or above this: one format
+  // describes more components than it has.
   uint32_t describedComponents = 0;
   ComponentOrder channels = kNaturalOrder;  // The colour channel of each component.
   // The formats that deliver only RGB or RGBA answer any index with itself, unchecked.

@@ -14,8 +14,8 @@ namespace {
 // resampled by the automatic bicubic instead.
 constexpr uint32_t kMinAntialiasingSide = 7;
 
-// Method 5 enlarges every axis, so it is kept for targets that do as well; any other is served by
-// method 4, whose cost follows the target's.
+// Preserving details enlarges every axis, so it is kept for targets that do as well; any other is
+// served by the automatic bicubic, whose cost follows the target's.
 bool SuitsPreserveDetails(QUORDimension source, QUORDimension target) {
   return target.width > source.width && target.height > source.height &&
          IsPreserveDetailsScale(source, target);

@@ -53,7 +53,8 @@ class Resampler {
   bool interrupted_ = false;
 };
 
-// Methods 6 and 7 promise the host its own thread, also where method 4 stands in for them.
+// The serial antialiasing methods promise the host its own thread, also where the automatic bicubic
+// stands in for them.
 inline Threading ThreadingOf(QUORResamplingMethod method) {
   const bool isSerial = method == eQUORResamplingCubic || method == eQUORResamplingLanczos;
   return isSerial ? Threading::kCallingThread : Threading::kPool;

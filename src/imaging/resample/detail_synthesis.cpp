@@ -83,6 +83,7 @@ GradientMoments ComputeGradientMoments(const FloatPlane& plane, Position centre)
   static_assert(kRadius == 2, "a row of a patch is a vector and one more");
   Float4 sums = _mm_setzero_ps();  // Of xx, yy and xy, and a spare lane.
   const ptrdiff_t x = centre.x - kRadius;
+  const ptrdiff_t last = centre.x + kRadius;  // The column after the vector.
   for (ptrdiff_t y = centre.y - kRadius; y <= centre.y + kRadius; ++y) {
     const Float4 gx = LoadFloat4(plane.At(x + 1, y)) - LoadFloat4(plane.At(x - 1, y));
     const Float4 gy = LoadFloat4(plane.At(x, y + 1)) - LoadFloat4(plane.At(x, y - 1));
@@ -93,8 +94,8 @@ GradientMoments ComputeGradientMoments(const FloatPlane& plane, Position centre)
     _MM_TRANSPOSE4_PS(first, second, third, fourth);
     sums = (((sums + first) + second) + third) + fourth;
 
-    const float gxLast = *plane.At(x + 5, y) - *plane.At(x + 3, y);
-    const float gyLast = *plane.At(x + 4, y + 1) - *plane.At(x + 4, y - 1);
+    const float gxLast = *plane.At(last + 1, y) - *plane.At(last - 1, y);
+    const float gyLast = *plane.At(last, y + 1) - *plane.At(last, y - 1);
     sums += _mm_setr_ps(gxLast * gxLast, gyLast * gyLast, gxLast * gyLast, 0);
   }
   return {.xx = sums[0], .yy = sums[1], .xy = sums[2]};
@@ -212,7 +213,8 @@ class DetailStep {
       const float* original = detail_.At(origin.x - kRadius, origin.y + y);
       StoreFloat4(sum,
                   LoadFloat4(sum) + (weight * LoadFloat4(matched) + rest * LoadFloat4(original)));
-      sum[4] += weight * matched[4] + rest * original[4];
+      constexpr ptrdiff_t kLast = 2 * kRadius;  // The column after the vector.
+      sum[kLast] += weight * matched[kLast] + rest * original[kLast];
     }
   }
 

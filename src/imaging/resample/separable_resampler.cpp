@@ -73,7 +73,8 @@ bool SeparableResampler::SpansTooMuchOfAStream() const {
          supportRows * target_.size.height <= kMaxOpenRows * source.size.height;
 }
 
-// Rounds of rows that were filtered down the columns already, and that the tiles only copy.
+// Rounds of rows that were filtered down the columns already, so that the tiles filter them across
+// only.
 void SeparableResampler::AccumulateRows(uint8_t* destination, Range rows) {
   const PixelLayout& source = source_.Layout();
   if (!accumulator_) accumulator_.emplace(source, *filters_.vertical, target_.size.height);
