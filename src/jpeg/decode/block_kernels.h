@@ -110,7 +110,7 @@ struct BlockKernels {
     const McuBlock& block = state.plan.blocks[0];
     const HuffmanLookup& table = *block.acTable;
     const Scan& scan = state.plan.scan;
-    const uint64_t band = state.plan.band;
+    const uint64_t band = (~uint64_t{0} << scan.ss) & (~uint64_t{0} >> (63 - scan.se));
     const int step = 1 << scan.al;
     uint32_t endOfBandRun = state.endOfBandRun;
     BitCursor in = state.reader.Cursor();

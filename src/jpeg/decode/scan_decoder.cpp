@@ -61,11 +61,12 @@ class RunCheckpoint {
 
 // Takes back what a first scan wrote in the MCUs from `first` to `end`.
 void ClearCoded(const ScanPlan& plan, const McuRun& run, uint32_t first, uint32_t end) {
+  const uint64_t band = (~uint64_t{0} << plan.scan.ss) & (~uint64_t{0} >> (63 - plan.scan.se));
   for (const McuBlock& block : std::span(plan.blocks, plan.blockCount)) {
     for (uint32_t mcu = first; mcu < end; ++mcu) {
       const size_t at = block.offset + size_t{mcu} * block.step;
       for (uint32_t k = plan.scan.ss; k <= plan.scan.se; ++k) run.line[at].values[kZigzag[k]] = 0;
-      if (run.nonzero != nullptr) run.nonzero[at] &= ~plan.band;
+      if (run.nonzero != nullptr) run.nonzero[at] &= ~band;
     }
   }
 }

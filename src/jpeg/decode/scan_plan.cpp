@@ -8,7 +8,6 @@ using QUOR::Impl::CeilDivide;
 
 ScanPlan::ScanPlan(const Header& header)
     : scan(header.scan),
-      band((~uint64_t{0} << scan.ss) & (~uint64_t{0} >> (63 - scan.se))),
       restartInterval(header.tables.restartInterval),
       mcusPerLine(header.frame.mcusAcross),
       lineCount(header.frame.mcusDown),

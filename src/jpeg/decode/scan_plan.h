@@ -26,8 +26,6 @@ struct ScanPlan {
   uint32_t OffsetOf(uint32_t line) const { return line % linesPerMcuRow * blocksPerLine; }
 
   Scan scan;
-  // A bit for each zigzag position from ss to se, as in the masks of McuRun.
-  uint64_t band;
   uint32_t restartInterval;
   uint32_t mcusPerLine;
   uint32_t lineCount;
