@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "robustness/catalogue.h"
 #include "support/avif_files.h"
@@ -50,6 +52,10 @@ struct Case {
   // What a codec library must hold of the whole picture itself, which the bounds allow beside
   // their own.
   size_t codecPicture = 0;
+  // Decodes the whole image, not to `target`: the host's buffer is then allowed beside the bounds.
+  bool whole = false;
+  // The image of a file with several that is decoded, counted from 0.
+  uint32_t image = 0;
 };
 
 std::ostream& operator<<(std::ostream& out, const Case& row) { return out << row.name; }
@@ -233,31 +239,36 @@ const Case kCases[] = {
 };
 
 // The host's buffer is exactly as large as the decoder describes it, and comes from the test's own
-// heap, not from the library's allocator.
-void Resize(const Case& row, uint32_t method, ByteSpan file) {
+// heap, not from the library's allocator. Answers its size.
+size_t Resize(const Case& row, uint32_t method, ByteSpan file) {
+  size_t hostBytes = 0;
   if (file.empty()) {
     const Image image = Image::Blank(row.source, row.components);
     EncodeRaw(image, {.method = method, .size = row.target});
-    return;
+    return hostBytes;
   }
   CodeOf([&] {
     const Decoding decoding(file, [&](DecodeOptions* options) {
-      Check(QUORDecodeOptionsSetImageResampling(options, method, row.target));
+      if (!row.whole) Check(QUORDecodeOptionsSetImageResampling(options, method, row.target));
       Check(QUORDecodeOptionsSetImageOrientation(options, row.orientation));
       Check(QUORDecodeOptionsSetNoDecodeErrors(options, row.noDecodeErrors));
       Check(QUORDecodeOptionsSetIntValue(options, eQUORFormatGIF, eQUORGifOptionCanvasMode,
                                          row.gifCanvas));
     });
+    for (uint32_t image = 0; image < row.image; ++image) ASSERT_TRUE(decoding.NextImage());
     Image target = decoding.Allocate();
+    hostBytes = target.bytes.size();
     void* pixels = target.bytes.data();
     Check(QUORDecoderFillPixelPartBuffers(decoding, &pixels, 1, eQUORWholeImage));
   });
+  return hostBytes;
 }
 
 // What one resize cost in a process that did nothing else since it made the file.
 struct ProcessCost {
   size_t heldBytes = 0;      // From the host's allocator, at the most.
-  size_t residentBytes = 0;  // The peak of the resident memory, beyond what it was before.
+  size_t residentBytes = 0;  // The peak of the resident memory, beyond what it was before and
+                             // beyond the host's buffer.
   double seconds = 0;        // Of the processor, on all threads.
 };
 
@@ -282,11 +293,11 @@ double ProcessSeconds() {
 using ClaimedSize = testing::TestWithParam<Case>;
 INSTANTIATE_TEST_SUITE_P(Cases, ClaimedSize, testing::ValuesIn(kCases));
 
-// The most bytes held from the host's allocator while resizing.
-size_t HeldWhileResizing(const Case& row, uint32_t method, ByteSpan file) {
+// The most bytes held from the host's allocator while resizing, and the host's buffer.
+std::pair<size_t, size_t> HeldWhileResizing(const Case& row, uint32_t method, ByteSpan file) {
   const AllocationWatch watch;
-  Resize(row, method, file);
-  return watch.PeakBytes();
+  const size_t hostBytes = Resize(row, method, file);
+  return {watch.PeakBytes(), hostBytes};
 }
 
 // Runs in the process of its own: the file is made, and the resize alone is measured.
@@ -298,9 +309,10 @@ size_t HeldWhileResizing(const Case& row, uint32_t method, ByteSpan file) {
   std::ofstream("/proc/self/clear_refs") << "5";
   const size_t resident = StatusBytes("VmRSS");
   const double start = ProcessSeconds();
-  ProcessCost cost = {.heldBytes = HeldWhileResizing(row, method, file)};
-  cost.seconds = ProcessSeconds() - start;
-  cost.residentBytes = StatusBytes("VmHWM") - resident;
+  const auto [heldBytes, hostBytes] = HeldWhileResizing(row, method, file);
+  ProcessCost cost = {.heldBytes = heldBytes, .seconds = ProcessSeconds() - start};
+  const size_t peak = StatusBytes("VmHWM") - resident;
+  cost.residentBytes = peak - std::min(peak, hostBytes);
   std::ofstream(report) << cost.heldBytes << ' ' << cost.residentBytes << ' ' << cost.seconds;
   std::_Exit(EXIT_SUCCESS);
 }
@@ -348,7 +360,7 @@ TEST_P(ClaimedSize, CostsWhatItsDataAndTargetCover) {
       GTEST_SKIP() << "too long to sanitize";
     }
     for (const uint32_t method : row.methods) {
-      EXPECT_LE(HeldWhileResizing(row, method, file), mostBytes) << "method " << method;
+      EXPECT_LE(HeldWhileResizing(row, method, file).first, mostBytes) << "method " << method;
     }
     return;
   }
