@@ -120,6 +120,13 @@ std::span<uint8_t> InputFile::ReadRawStrile(uint32_t index, Bytes& storage) {
   return {storage.data(), count};
 }
 
+bool InputFile::SharesData(uint64_t index) const {
+  const auto at = static_cast<uint32_t>(index);
+  return index != 0 && at == index &&
+         TIFFGetStrileOffset(Handle(), at) == TIFFGetStrileOffset(Handle(), at - 1) &&
+         TIFFGetStrileByteCount(Handle(), at) == TIFFGetStrileByteCount(Handle(), at - 1);
+}
+
 bool InputFile::NextDirectory() {
   if (!hasDirectory_ || TIFFLastDirectory(Handle())) return false;
   const uint64_t current = TIFFCurrentDirOffset(Handle());

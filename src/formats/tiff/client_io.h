@@ -42,6 +42,9 @@ class InputFile {
   // The bytes of a strip or tile as they are stored. `storage` only ever grows.
   std::span<uint8_t> ReadRawStrile(uint32_t index, Bytes& storage);
 
+  // Whether strile `index` is stored in the very bytes of the one before it.
+  bool SharesData(uint64_t index) const;
+
   // Answers false, and stays where it is, unless another directory can be read.
   bool NextDirectory();
   // False if even the way back from a bad directory failed.
