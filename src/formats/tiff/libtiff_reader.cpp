@@ -103,7 +103,28 @@ void LibtiffRows::Read(uint8_t* rows, uint32_t rowCount, uint64_t rowBytes) {
     }
     const uint32_t stored = mirrorsDown_ ? height - 1 - next_ : next_;
     if (stored < bandTop_ || stored >= bandEnd_) DecodeBand(stored);
-    std::copy_n(&band_[(stored - bandTop_) * BandRowBytes()], BandRowBytes(), row);
+    CopyBandRow(stored, row);
+    Finish(row);
+  }
+}
+
+// A band of strips holds whole rows. One of tiles holds each row of tiles as the tiles
+// themselves, one after the other, so that it grows only as they are decoded.
+void LibtiffRows::CopyBandRow(uint32_t y, uint8_t* row) const {
+  const uint64_t pixelBytes = info_.layout.BytesPerPixel();
+  if (!info_.tiled) {
+    std::copy_n(&band_[(y - bandTop_) * BandRowBytes()], BandRowBytes(), row);
+    return;
+  }
+  const StrileGrid& grid = info_.grid;
+  const uint32_t tileRow = (y - bandTop_) / grid.strile.height;
+  const uint32_t top = bandTop_ + tileRow * grid.strile.height;
+  const uint32_t rows = std::min(grid.strile.height, grid.image.height - top);
+  const uint8_t* tile = &band_[uint64_t{tileRow} * grid.strile.height * BandRowBytes()];
+  for (uint32_t x = 0; x < Width(); x += grid.strile.width) {
+    const uint64_t tileRowBytes = std::min(grid.strile.width, Width() - x) * pixelBytes;
+    std::copy_n(tile + (y - top) * tileRowBytes, tileRowBytes, row + x * pixelBytes);
+    tile += rows * tileRowBytes;
   }
 }
 
@@ -121,7 +142,8 @@ uint32_t LibtiffRows::ReadRepeated(uint8_t* row, uint32_t rowCount) {
 
 template <class Reading>
 void LibtiffRows::Attempt(std::span<uint8_t> stored, Reading read) {
-  const bool succeeded = read() >= 0;
+  file_.TakeDataEnded();
+  const bool succeeded = read() >= 0 && !file_.TakeDataEnded();
   file_.CheckHost();
   if (succeeded) return;
   Require(!stopOnError_, eQUORErrorFailed);
@@ -130,13 +152,14 @@ void LibtiffRows::Attempt(std::span<uint8_t> stored, Reading read) {
 
 void LibtiffRows::DecodeRow(uint32_t y, uint8_t* row) {
   Attempt(stored_, [&] { return TIFFReadScanline(file_.Handle(), stored_.data(), y, 0); });
-  Convert({stored_.data()}, stored_.size(), 0, y, {Width(), 1}, row);
+  Convert({stored_.data()}, stored_.size(), 0, y, {Width(), 1}, Width(), row);
   Finish(row);
 }
 
-uint8_t* LibtiffRows::GrowBand(uint64_t rows) {
-  band_.resize(CheckedMultiply(rows, BandRowBytes()));
-  return band_.data();
+// What is decoded so far is all that the band holds.
+uint8_t* LibtiffRows::GrowBand(uint64_t bytes) {
+  band_.resize(band_.size() + bytes);
+  return band_.data() + band_.size() - bytes;
 }
 
 void LibtiffRows::DecodeBand(uint32_t y) {
@@ -146,17 +169,13 @@ void LibtiffRows::DecodeBand(uint32_t y) {
   bandEnd_ = bandTop_;
   band_.clear();
   const uint32_t end = mirrorsDown_ ? height : std::min<uint64_t>(bandTop_ + strileHeight, height);
-  for (uint32_t top = bandTop_; top < end; top = std::min<uint64_t>(top + strileHeight, end)) {
-    // What is decoded so far is all that the band holds.
-    const uint32_t rows = std::min(strileHeight, end - top);
-    uint8_t* const band = GrowBand(top - bandTop_ + rows) + (top - bandTop_) * BandRowBytes();
-    info_.tiled ? DecodeTileRow(top, band) : DecodeStrip(top, band);
-    for (uint32_t r = 0; r < rows; ++r) Finish(band + r * BandRowBytes());
+  for (uint32_t top = bandTop_; top < end; top += strileHeight) {
+    info_.tiled ? DecodeTileRow(top) : DecodeStrip(top);
   }
   bandEnd_ = end;
 }
 
-void LibtiffRows::DecodeTileRow(uint32_t top, uint8_t* band) {
+void LibtiffRows::DecodeTileRow(uint32_t top) {
   const StrileGrid& grid = info_.grid;
   const uint64_t planeBytes = stored_.size() / planeCount_;
   std::array<const uint8_t*, kMaxComponents> planes{};
@@ -171,12 +190,13 @@ void LibtiffRows::DecodeTileRow(uint32_t top, uint8_t* band) {
         return TIFFReadTile(file_.Handle(), plane, origin.x, origin.y, 0, static_cast<uint16_t>(p));
       });
     }
-    Convert(planes, storedRowBytes, origin.x, origin.y, size,
-            band + size_t{origin.x} * info_.layout.BytesPerPixel());
+    const uint64_t tileRowBytes = uint64_t{size.width} * info_.layout.BytesPerPixel();
+    Convert(planes, storedRowBytes, origin.x, origin.y, size, size.width,
+            GrowBand(tileRowBytes * size.height));
   }
 }
 
-void LibtiffRows::DecodeStrip(uint32_t top, uint8_t* band) {
+void LibtiffRows::DecodeStrip(uint32_t top) {
   TIFF* const tiff = file_.Handle();
   const uint32_t rows = std::min(info_.grid.strile.height, info_.grid.image.height - top);
   std::array<const uint8_t*, kMaxComponents> planes{};
@@ -204,19 +224,20 @@ void LibtiffRows::DecodeStrip(uint32_t top, uint8_t* band) {
     }
     for (uint32_t p = 0; p < planeCount_; ++p) planes[p] = &stored_[p * rows * storedRowBytes];
   }
-  Convert(planes, storedRowBytes, 0, top, {Width(), rows}, band);
+  Convert(planes, storedRowBytes, 0, top, {Width(), rows}, Width(),
+          GrowBand(rows * BandRowBytes()));
 }
 
 void LibtiffRows::Convert(const std::array<const uint8_t*, kMaxComponents>& planes,
                           uint64_t storedRowBytes, uint32_t x, uint32_t y, QUORDimension size,
-                          uint8_t* delivered) {
-  const uint64_t deliveredRowBytes = BandRowBytes();
+                          uint32_t deliveredWidth, uint8_t* delivered) {
+  const uint64_t deliveredRowBytes = uint64_t{deliveredWidth} * info_.layout.BytesPerPixel();
   if (rgba_) {
     TIFFRGBAImage& image = rgba_->image;
     auto* const raster = reinterpret_cast<uint32_t*>(delivered);
     const auto fromSkew =
         static_cast<int32_t>((info_.tiled ? info_.grid.strile.width : Width()) - size.width);
-    const auto toSkew = static_cast<int32_t>(Width() - size.width);
+    const auto toSkew = static_cast<int32_t>(deliveredWidth - size.width);
     auto* const colors = const_cast<uint8_t*>(planes[0]);
     if (image.isContig) {
       image.put.contig(&image, raster, x, y, size.width, size.height, fromSkew, toSkew, colors);

@@ -32,16 +32,20 @@ class LibtiffRows {
 
   void DecodeRow(uint32_t y, uint8_t* row);
   void DecodeBand(uint32_t y);
-  void DecodeTileRow(uint32_t top, uint8_t* band);
-  void DecodeStrip(uint32_t top, uint8_t* band);
+  void DecodeTileRow(uint32_t top);
+  void DecodeStrip(uint32_t top);
+  void CopyBandRow(uint32_t y, uint8_t* row) const;
   // Reads with `read`, which answers libtiff's result, and fills what it could not read.
   template <class Reading>
   void Attempt(std::span<uint8_t> stored, Reading read);
-  // Turns stored samples of `rows` rows into delivered ones; `planes` holds each plane's.
+  // Turns stored samples of a piece of `size` at (x, y) into delivered ones, `deliveredWidth`
+  // pixels apart; `planes` holds each plane's.
   void Convert(const std::array<const uint8_t*, kMaxComponents>& planes, uint64_t storedRowBytes,
-               uint32_t x, uint32_t y, QUORDimension size, uint8_t* delivered);
+               uint32_t x, uint32_t y, QUORDimension size, uint32_t deliveredWidth,
+               uint8_t* delivered);
   void Finish(uint8_t* row) const;
-  uint8_t* GrowBand(uint64_t rows);
+  // Answers the room for `bytes` more at the band's end.
+  uint8_t* GrowBand(uint64_t bytes);
 
   InputFile& file_;
   const TiffImageInfo& info_;
