@@ -79,8 +79,8 @@ LibtiffRows::LibtiffRows(InputFile& file, const TiffImageInfo& info, bool stopOn
   if (!IsRgba()) {
     // The library modes place samples by their own reckoning, which must be libtiff's.
     const QUORDimension strile = info.tiled ? info.grid.strile : QUORDimension(Width(), 1);
-    const PixelLayout stored = PixelLayout::Packed(strile, info.samplesPerPixel / planeCount_,
-                                                   info.bitsPerSample);
+    const PixelLayout stored =
+        PixelLayout::Packed(strile, info.samplesPerPixel / planeCount_, info.bitsPerSample);
     Require(stored.TotalBytes() == storedBytes, eQUORErrorFailed);
   }
   if (info.tiled) {
@@ -244,8 +244,8 @@ void LibtiffRows::Convert(const std::array<const uint8_t*, kMaxComponents>& plan
     } else {
       const bool grey = rgba_->IsGrey();
       const auto plane = [&](uint32_t p) { return const_cast<uint8_t*>(planes[p]); };
-      image.put.separate(&image, raster, x, y, size.width, size.height, fromSkew, toSkew,
-                         plane(0), plane(grey ? 0 : 1), plane(grey ? 0 : 2),
+      image.put.separate(&image, raster, x, y, size.width, size.height, fromSkew, toSkew, plane(0),
+                         plane(grey ? 0 : 1), plane(grey ? 0 : 2),
                          image.alpha != 0 ? plane(rgba_->ColorPlanes()) : nullptr);
     }
     return;
@@ -253,7 +253,7 @@ void LibtiffRows::Convert(const std::array<const uint8_t*, kMaxComponents>& plan
   for (uint32_t p = 0; p < planeCount_; ++p) {
     for (uint32_t r = 0; r < size.height; ++r) {
       placer_.PlaceRow(planes[p] + r * storedRowBytes, delivered + r * deliveredRowBytes,
-                      size.width, p);
+                       size.width, p);
     }
   }
 }

@@ -60,8 +60,8 @@ class LibtiffRows {
   struct Rgba;
   std::unique_ptr<Rgba> rgba_;
 
-  Bytes stored_;   // As libtiff delivers them: a scanline, a tile of each plane, or a strip.
-  Bytes band_;     // Delivered rows from bandTop_ on.
+  Bytes stored_;  // As libtiff delivers them: a scanline, a tile of each plane, or a strip.
+  Bytes band_;    // Delivered rows from bandTop_ on.
   uint32_t bandTop_ = 0;
   uint32_t bandEnd_ = 0;
   uint32_t next_ = 0;  // The next row to deliver.

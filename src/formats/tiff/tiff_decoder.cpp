@@ -170,9 +170,11 @@ void TiffDecoder::FillResampled(uint8_t* destination) {
     FillResampledFromRawStriles(reduction, decoded, destination);
   } else {
     LibtiffRows libtiff(file_, info_, StopsOnError());
-    RowsFrom rows([&](uint8_t* pixels,
-                      uint32_t rowCount) { libtiff.Read(pixels, rowCount, decoded.rowBytes); },
-                  [&](uint8_t* row, uint32_t rowCount) { return libtiff.ReadRepeated(row, rowCount); });
+    RowsFrom rows(
+        [&](uint8_t* pixels, uint32_t rowCount) {
+          libtiff.Read(pixels, rowCount, decoded.rowBytes);
+        },
+        [&](uint8_t* row, uint32_t rowCount) { return libtiff.ReadRepeated(row, rowCount); });
     targetSize_.DeliverRows(decoded, destination, {.decoder = &rows});
   }
 

@@ -149,7 +149,6 @@ ByteVector SmallJpeg(bool progressive, size_t length) {
   return JpegClaiming(file, 60000);
 }
 
-
 // A little-endian TIFF page written by hand: `data` right after the header, then the directory.
 // Every strip is the same `count` bytes at the start of `data`, and the fields of every strip
 // are shorts, so that thousands of them take a few bytes each.
@@ -225,7 +224,8 @@ ByteVector Deflated(const ByteVector& samples) {
   return data;
 }
 
-// The first strip of a page of `rows` blank rows that libtiff writes, as the data of a larger claim.
+// The first strip of a page of `rows` blank rows that libtiff writes, as the data of a larger
+// claim.
 ByteVector LibtiffStrip(QUORDimension size, uint32_t components, uint16_t compression,
                         uint16_t photometric) {
   ByteVector file = Libtiff::Write({.image = Image::Blank(size, components),
@@ -262,9 +262,8 @@ ByteVector SharedRows(QUORDimension size, uint16_t compression, ByteVector row) 
 
 // A tiled LZW page of RGB, 512 x 512 in the file, claiming 60000 x 60000.
 ByteVector HugeLzwTiles() {
-  Libtiff::Page page = {.image = Image::Blank({512, 512}, 3),
-                        .compression = COMPRESSION_LZW,
-                        .tile = {256, 256}};
+  Libtiff::Page page = {
+      .image = Image::Blank({512, 512}, 3), .compression = COMPRESSION_LZW, .tile = {256, 256}};
   ByteVector file = Libtiff::Write(page);
   Libtiff::OverwriteField(file, TIFFTAG_IMAGEWIDTH, 60000);
   Libtiff::OverwriteField(file, TIFFTAG_IMAGELENGTH, 60000);
@@ -362,12 +361,13 @@ const Case kCases[] = {
      },
      {100, 100}},
     {"PackBits, 7000 strips at the same bytes, 64000 x 7000",
-     [] { return SharedRows({64000, 7000}, COMPRESSION_PACKBITS, PackedRow(64000)); },
+     [] {
+       return SharedRows({64000, 7000}, COMPRESSION_PACKBITS, PackedRow(64000));
+     },
      {100, 100}},
     {"Deflate, 7000 strips at the same bytes, 60000 x 7000",
      [] {
-       return SharedRows({60000, 7000}, COMPRESSION_ADOBE_DEFLATE,
-                         Deflated(FewValuedRow(60000)));
+       return SharedRows({60000, 7000}, COMPRESSION_ADOBE_DEFLATE, Deflated(FewValuedRow(60000)));
      },
      {100, 100}},
     // libtiff drops a colour map that has too few entries for its samples.
