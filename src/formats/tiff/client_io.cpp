@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
 namespace QUOR::Impl::Tiff {
@@ -27,12 +28,12 @@ void EnsureJpegSchemeIsKnown() {
 int IgnoreMessage(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 TIFF* Open(const char* mode, thandle_t self, TIFFReadWriteProc read, TIFFReadWriteProc write,
-           TIFFSeekProc seek, TIFFSizeProc size) {
+           TIFFSeekProc seek, TIFFSizeProc size, TIFFErrorHandlerExtR warn = IgnoreMessage) {
   EnsureJpegSchemeIsKnown();
   const Owned<TIFFOpenOptions, TIFFOpenOptionsFree> options(TIFFOpenOptionsAlloc());
   Require(options != nullptr, eQUORErrorInsufficientMemory);
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), IgnoreMessage, nullptr);
-  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreMessage, nullptr);
+  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), warn, self);
 
   const auto leaveOpen = [](thandle_t) { return 0; };
   TIFF* tiff = TIFFClientOpenExt("dummy", mode, self, read, write, seek, leaveOpen, size, nullptr,
@@ -45,8 +46,16 @@ TIFF* Open(const char* mode, thandle_t self, TIFFReadWriteProc read, TIFFReadWri
 
 InputFile::InputFile(InputStream& stream) : stream_(stream) {
   const auto refuseWrite = [](thandle_t, void*, tmsize_t) { return tmsize_t{0}; };
-  tiff_.reset(Open("r", this, StreamRead, refuseWrite, StreamSeek, StreamSize));
+  tiff_.reset(Open("r", this, StreamRead, refuseWrite, StreamSeek, StreamSize, NoteWarning));
   CheckHost();
+}
+
+// The fax codecs only warn where their data ends before the rows do, and make the rest white.
+int InputFile::NoteWarning(TIFF*, void* self, const char*, const char* format, va_list) {
+  if (std::string_view(format).starts_with("Premature EOF")) {
+    static_cast<InputFile*>(self)->dataEnded_ = true;
+  }
+  return 1;
 }
 
 template <class Operation>
@@ -118,6 +127,13 @@ std::span<uint8_t> InputFile::ReadRawStrile(uint32_t index, Bytes& storage) {
     Require(storage.size() == count, eQUORErrorEndOfData);
   }
   return {storage.data(), count};
+}
+
+bool InputFile::SharesData(uint64_t index) const {
+  const auto at = static_cast<uint32_t>(index);
+  return index != 0 && at == index &&
+         TIFFGetStrileOffset(Handle(), at) == TIFFGetStrileOffset(Handle(), at - 1) &&
+         TIFFGetStrileByteCount(Handle(), at) == TIFFGetStrileByteCount(Handle(), at - 1);
 }
 
 bool InputFile::NextDirectory() {

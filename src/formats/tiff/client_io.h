@@ -6,6 +6,7 @@
 #include <tiffio.h>
 
 #include <optional>
+#include <utility>
 
 #include "base/buffer.h"
 #include "base/owned.h"
@@ -42,6 +43,9 @@ class InputFile {
   // The bytes of a strip or tile as they are stored. `storage` only ever grows.
   std::span<uint8_t> ReadRawStrile(uint32_t index, Bytes& storage);
 
+  // Whether strile `index` is stored in the very bytes of the one before it.
+  bool SharesData(uint64_t index) const;
+
   // Answers false, and stays where it is, unless another directory can be read.
   bool NextDirectory();
   // False if even the way back from a bad directory failed.
@@ -51,15 +55,22 @@ class InputFile {
   // one before. So once the host has failed under it, this throws until another directory is read.
   void CheckHost() const { ThrowIfError(hostFailure_); }
 
+  // Whether libtiff has found the data of a strip or tile to end early since the last call, though
+  // it went on with the rows that the data did not hold.
+  bool TakeDataEnded() { return std::exchange(dataEnded_, false); }
+
  private:
   template <class Operation>
   void Attempt(Operation operation);
   static tmsize_t StreamRead(thandle_t self, void* buffer, tmsize_t count);
   static toff_t StreamSeek(thandle_t self, toff_t offset, int origin);
   static toff_t StreamSize(thandle_t self);
+  static int NoteWarning(TIFF* tiff, void* self, const char* module, const char* format,
+                         va_list arguments);
 
   InputStream& stream_;
   std::optional<uint64_t> size_;
+  bool dataEnded_ = false;
   bool hasDirectory_ = true;
   QUORError hostFailure_ = eQUORErrorNone;
   Owned<TIFF, TIFFClose> tiff_;

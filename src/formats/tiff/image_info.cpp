@@ -35,6 +35,11 @@ bool HasFiveInkAndAlphaSamples(const TiffImageInfo& info) {
          info.extraSamples == eQUORTransparencyAssociated;
 }
 
+bool IsGreyWithExtraSamples(const TiffImageInfo& info) {
+  return info.photometric == PHOTOMETRIC_MINISBLACK && info.extraSamples != eQUORTransparencyNone &&
+         !info.IsJpeg() && (info.bitsPerSample == 8 || info.bitsPerSample == 16);
+}
+
 // Whether the colours can go to the host without libtiff converting them.
 bool KeepsColors(const TiffImageInfo& info, const DecodeOptions& options) {
   switch (info.photometric) {
@@ -62,14 +67,27 @@ DecodeMode ChooseMode(const TiffImageInfo& info, const DecodeOptions& options) {
   if (cmyk && (options.AddsAlpha() || info.extraSamples == eQUORTransparencyAlpha)) return kRgba;
   if (info.samplesPerPixel > kMaxNativeSamples) return kRgba;
   if (HasFiveInkAndAlphaSamples(info)) return narrowed ? kReduced16Bit : kLibrary;
+  // libtiff's RGBA conversion reads the rows of grey and alpha tiles cut by the image's edge from
+  // the wrong place, and makes 16-bit alpha opaque. Spreading grey is ours to do.
+  if (IsGreyWithExtraSamples(info) && (narrowed || options.WantsRGB() || !ownCodec)) {
+    return info.bitsPerSample == 16 && (narrowed || options.WantsRGB()) ? kReduced16Bit : kLibrary;
+  }
   if (!KeepsColors(info, options)) return kRgba;
   if (narrowed) return cmyk ? kReduced16Bit : kRgba;
   if (ownCodec) return kRaw;
   return cmyk || info.bitsPerSample == 16 ? kLibrary : kRgba;
 }
 
+// Grey and alpha that the library modes deliver in 8-bit RGBA, as libtiff's conversion would.
+bool SpreadsGreyToRgba(const TiffImageInfo& info) {
+  return IsGreyWithExtraSamples(info) &&
+         (info.mode == DecodeMode::kReduced16Bit ||
+          (info.mode == DecodeMode::kLibrary && info.bitsPerSample == 8));
+}
+
 QUORColorSpace DeliveredColorSpace(const TiffImageInfo& info, const DecodeOptions& options) {
-  if (info.mode == DecodeMode::kRgba || (info.mode == DecodeMode::kRaw && options.WantsRGB())) {
+  if (info.mode == DecodeMode::kRgba || (info.mode == DecodeMode::kRaw && options.WantsRGB()) ||
+      SpreadsGreyToRgba(info)) {
     return eQUORColorSpaceRGB;
   }
   if (info.photometric == PHOTOMETRIC_SEPARATED) return eQUORColorSpaceCMYK;
@@ -88,7 +106,7 @@ PixelLayout DeliveredLayout(const TiffImageInfo& info, const DecodeOptions& opti
   if (info.photometric == PHOTOMETRIC_SEPARATED) {
     return PixelLayout::Packed(size, kInkCount + HasFiveInkAndAlphaSamples(info), depth);
   }
-  if (options.WantsRGB() && info.mode == DecodeMode::kRaw) {
+  if ((options.WantsRGB() && info.mode == DecodeMode::kRaw) || SpreadsGreyToRgba(info)) {
     return PixelLayout::Packed(size, rgbComponents);
   }
   const bool alphaIsAdded = info.HasAlpha() && info.extraSamples == eQUORTransparencyNone;

@@ -2,14 +2,12 @@
 
 #include <algorithm>
 
-#include "formats/tiff/samples.h"
-
 namespace QUOR::Impl::Tiff {
 namespace {
 
-// The RGBA read multiplies straight alpha into the colours, makes a sample of unspecified meaning
-// opaque where a grey image has it, and passes associated alpha through. So the directory in
-// memory is made to claim the latter.
+// The RGBA conversion multiplies straight alpha into the colours, makes a sample of unspecified
+// meaning opaque where a grey image has it, and passes associated alpha through. So the directory
+// in memory is made to claim the latter.
 void KeepAlphaStraight(InputFile& file) {
   const auto stored = file.ExtraSamples();
   if (stored.empty() || stored[0] == EXTRASAMPLE_ASSOCALPHA) return;
@@ -20,132 +18,252 @@ void KeepAlphaStraight(InputFile& file) {
           eQUORErrorFailed);
 }
 
-void FixUpImage(const TiffImageInfo& info, uint8_t* pixels) {
-  const PixelLayout& layout = info.layout;
-  for (uint32_t y = 0; y < layout.size.height; ++y) {
-    FixUpRow(info, pixels + y * layout.rowBytes, layout.size.width);
-  }
-}
-
-// How the RGBA read turns an image of this orientation to the top-left one: it mirrors, but never
-// transposes.
-void Orient(uint16_t orientation, const PixelLayout& layout, uint8_t* pixels) {
-  const auto isAnyOf = [&](std::initializer_list<uint16_t> values) {
-    return std::ranges::find(values, orientation) != values.end();
-  };
-  const bool mirrorsAcross = isAnyOf(
-      {ORIENTATION_TOPRIGHT, ORIENTATION_RIGHTTOP, ORIENTATION_BOTRIGHT, ORIENTATION_RIGHTBOT});
-  const bool mirrorsDown = isAnyOf(
-      {ORIENTATION_BOTRIGHT, ORIENTATION_RIGHTBOT, ORIENTATION_BOTLEFT, ORIENTATION_LEFTBOT});
-  auto* const raster = reinterpret_cast<uint32_t*>(pixels);
-  const size_t width = layout.size.width;
-  const uint32_t height = layout.size.height;
-  for (uint32_t y = 0; mirrorsAcross && y < height; ++y) {
-    std::reverse(raster + y * width, raster + (y + 1) * width);
-  }
-  for (uint32_t y = 0; mirrorsDown && y < height / 2; ++y) {
-    std::swap_ranges(raster + y * width, raster + (y + 1) * width,
-                     raster + (height - 1 - y) * width);
-  }
-}
-
-// libtiff 4.5 reads uncompressed tiles for its RGBA image only from a file mapped into memory. So
-// they are read as the library mode reads them, and handed to the very routines that convert them
-// in the RGBA read, with the same arguments.
-void ReadUncompressedTilesAsRgba(InputFile& file, const TiffImageInfo& info, bool stopOnError,
-                                 uint8_t* pixels) {
-  TIFF* const tiff = file.Handle();
-  // libtiff writes the reason that it refuses an image into so many characters.
-  constexpr size_t kMessageSize = 1024;
-  char message[kMessageSize];
-  TIFFRGBAImage image;
-  Require(TIFFRGBAImageOK(tiff, message) && TIFFRGBAImageBegin(&image, tiff, stopOnError, message),
-          eQUORErrorFailed);
-  const Owned<TIFFRGBAImage, TIFFRGBAImageEnd> ended(&image);
-
-  // In separate planes: one or three of colour, and alpha after them if the conversion uses it.
-  const uint16_t photometric = image.photometric;
-  const bool isGrey = photometric == PHOTOMETRIC_MINISWHITE ||
-                      photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_PALETTE;
-  const uint32_t colorPlanes = isGrey ? 1 : 3;
-  const uint32_t planeCount = image.isContig ? 1 : colorPlanes + (image.alpha != 0);
-  const auto tileBytes = static_cast<size_t>(TIFFTileSize64(tiff));
-  Require(tileBytes != 0, eQUORErrorFailed);
-  auto tiles = Buffer<uint8_t>::Zeroed(CheckedMultiply(tileBytes, planeCount));
-  const auto plane = [&](uint32_t index) { return &tiles[index * tileBytes]; };
-
-  const StrileGrid& grid = info.grid;
-  auto* const raster = reinterpret_cast<uint32_t*>(pixels);
-  for (uint64_t index = 0; index < grid.Count(); ++index) {
-    const auto [size, origin] = grid.Visible(index);
-    for (uint16_t p = 0; p < planeCount; ++p) {
-      const bool read = TIFFReadTile(tiff, plane(p), origin.x, origin.y, 0, p) >= 0;
-      Require(read || !stopOnError, eQUORErrorFailed);
-    }
-    uint32_t* const corner = raster + size_t{origin.y} * grid.image.width + origin.x;
-    const auto fromSkew = static_cast<int32_t>(grid.strile.width - size.width);
-    const auto toSkew = static_cast<int32_t>(grid.image.width - size.width);
-    if (image.isContig) {
-      image.put.contig(&image, corner, origin.x, origin.y, size.width, size.height, fromSkew,
-                       toSkew, plane(0));
-    } else {
-      image.put.separate(&image, corner, origin.x, origin.y, size.width, size.height, fromSkew,
-                         toSkew, plane(0), plane(isGrey ? 0 : 1), plane(isGrey ? 0 : 2),
-                         image.alpha != 0 ? plane(colorPlanes) : nullptr);
-    }
-  }
-  Orient(image.orientation, info.layout, pixels);
+bool IsAnyOf(uint16_t orientation, std::initializer_list<uint16_t> values) {
+  return std::ranges::find(values, orientation) != values.end();
 }
 
 }  // namespace
 
-void ReadAsRgba(InputFile& file, const TiffImageInfo& info, bool stopOnError, uint8_t* pixels) {
-  KeepAlphaStraight(file);
-  if (info.tiled && info.compression == COMPRESSION_NONE) {
-    ReadUncompressedTilesAsRgba(file, info, stopOnError, pixels);
-  } else {
-    const QUORDimension size = info.grid.image;
-    Require(TIFFReadRGBAImageOriented(file.Handle(), size.width, size.height,
-                                      reinterpret_cast<uint32_t*>(pixels), ORIENTATION_TOPLEFT,
-                                      stopOnError),
+// libtiff's conversion to RGBA, whose routines are handed the samples that are read here, band by
+// band, with the arguments that its own whole-image read gives them. Its own read would want a
+// strip of the size claimed before it has read a byte.
+struct LibtiffRows::Rgba {
+  Rgba(InputFile& file, bool stopOnError) {
+    // libtiff writes the reason that it refuses an image into so many characters.
+    constexpr size_t kMessageSize = 1024;
+    char message[kMessageSize];
+    KeepAlphaStraight(file);
+    Require(TIFFRGBAImageOK(file.Handle(), message) &&
+                TIFFRGBAImageBegin(&image, file.Handle(), stopOnError, message),
             eQUORErrorFailed);
   }
-  FixUpImage(info, pixels);
+  Rgba(const Rgba&) = delete;
+  ~Rgba() { TIFFRGBAImageEnd(&image); }
+
+  // In separate planes: one or three of colour, and alpha after them if the conversion uses it.
+  bool IsGrey() const {
+    const uint16_t photometric = image.photometric;
+    return photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK ||
+           photometric == PHOTOMETRIC_PALETTE;
+  }
+  uint32_t ColorPlanes() const { return IsGrey() ? 1 : 3; }
+  uint32_t PlaneCount() const { return image.isContig ? 1 : ColorPlanes() + (image.alpha != 0); }
+
+  TIFFRGBAImage image{};
+};
+
+LibtiffRows::LibtiffRows(InputFile& file, const TiffImageInfo& info, bool stopOnError)
+    : file_(file), info_(info), stopOnError_(stopOnError), placer_(info) {
+  TIFF* const tiff = file.Handle();
+  if (IsRgba()) {
+    rgba_ = std::make_unique<Rgba>(file, stopOnError);
+    planeCount_ = rgba_->PlaneCount();
+    // It mirrors an image to the top-left orientation, but never transposes it.
+    const uint16_t orientation = rgba_->image.orientation;
+    mirrorsAcross_ = IsAnyOf(orientation, {ORIENTATION_TOPRIGHT, ORIENTATION_RIGHTTOP,
+                                           ORIENTATION_BOTRIGHT, ORIENTATION_RIGHTBOT});
+    mirrorsDown_ = IsAnyOf(orientation, {ORIENTATION_BOTRIGHT, ORIENTATION_RIGHTBOT,
+                                         ORIENTATION_BOTLEFT, ORIENTATION_LEFTBOT});
+    const uint16_t photometric = rgba_->image.photometric;
+    uint16_t across = 1, down = 1;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_YCBCRSUBSAMPLING, &across, &down);
+    wholeStrips_ = !info.tiled && photometric == PHOTOMETRIC_YCBCR && (across != 1 || down != 1);
+  } else {
+    planeCount_ = info.separatePlanes ? info.samplesPerPixel : 1;
+  }
+  rowByRow_ = !info.tiled && planeCount_ == 1 && !wholeStrips_ && !mirrorsDown_;
+
+  const uint64_t storedBytes =
+      info.tiled ? TIFFTileSize64(tiff) : (wholeStrips_ ? 0 : TIFFScanlineSize64(tiff));
+  Require(info.tiled || wholeStrips_ || storedBytes != 0, eQUORErrorFailed);
+  if (!IsRgba()) {
+    // The library modes place samples by their own reckoning, which must be libtiff's.
+    const QUORDimension strile = info.tiled ? info.grid.strile : QUORDimension(Width(), 1);
+    const PixelLayout stored =
+        PixelLayout::Packed(strile, info.samplesPerPixel / planeCount_, info.bitsPerSample);
+    Require(stored.TotalBytes() == storedBytes, eQUORErrorFailed);
+  }
+  if (info.tiled) {
+    Require(storedBytes != 0, eQUORErrorFailed);
+    stored_ = Bytes(CheckedMultiply(storedBytes, planeCount_));
+  } else if (rowByRow_) {
+    stored_ = Bytes(storedBytes);
+  }
 }
 
-void ReadThroughLibtiff(InputFile& file, const TiffImageInfo& info, bool stopOnError,
-                        uint8_t* pixels) {
-  TIFF* const tiff = file.Handle();
-  const PixelLayout& layout = info.layout;
-  // Strips are read a row at a time, since one may be the whole image.
-  const StrileGrid grid = {layout.size,
-                           info.tiled ? info.grid.strile : QUORDimension(layout.size.width, 1)};
-  const uint16_t planeCount = info.separatePlanes ? info.samplesPerPixel : 1;
-  const PixelLayout stored =
-      PixelLayout::Packed(grid.strile, info.samplesPerPixel / planeCount, info.bitsPerSample);
-  Require(stored.TotalBytes() == (info.tiled ? TIFFTileSize64(tiff) : TIFFScanlineSize64(tiff)),
-          eQUORErrorFailed);
+LibtiffRows::~LibtiffRows() = default;
 
-  const SamplePlacer placer(info);
-  auto strile = Buffer<uint8_t>::Zeroed(stored.TotalBytes());
-  for (uint16_t plane = 0; plane < planeCount; ++plane) {
-    for (uint64_t index = 0; index < grid.Count(); ++index) {
-      const auto [size, origin] = grid.Visible(index);
-      const tmsize_t result = info.tiled
-                                  ? TIFFReadTile(tiff, strile.data(), origin.x, origin.y, 0, plane)
-                                  : TIFFReadScanline(tiff, strile.data(), origin.y, plane);
-      if (result < 0) {
-        Require(!stopOnError, eQUORErrorFailed);
-        std::ranges::fill(strile, 0xFF);
-      }
-      uint8_t* row =
-          pixels + origin.y * layout.rowBytes + size_t{origin.x} * layout.BytesPerPixel();
-      for (uint32_t y = 0; y < size.height; ++y, row += layout.rowBytes) {
-        placer.PlaceRow(&strile[y * stored.rowBytes], row, size.width, plane);
+void LibtiffRows::Read(uint8_t* rows, uint32_t rowCount, uint64_t rowBytes) {
+  const uint32_t height = info_.grid.image.height;
+  for (uint32_t i = 0; i < rowCount; ++i, ++next_) {
+    uint8_t* const row = rows + i * rowBytes;
+    if (rowByRow_) {
+      DecodeRow(next_, row);
+      continue;
+    }
+    const uint32_t stored = mirrorsDown_ ? height - 1 - next_ : next_;
+    if (stored < bandTop_ || stored >= bandEnd_) DecodeBand(stored);
+    CopyBandRow(stored, row);
+    Finish(row);
+  }
+}
+
+// A band of strips holds whole rows. One of tiles holds each row of tiles as the tiles
+// themselves, one after the other, so that it grows only as they are decoded.
+void LibtiffRows::CopyBandRow(uint32_t y, uint8_t* row) const {
+  const uint64_t pixelBytes = info_.layout.BytesPerPixel();
+  if (!info_.tiled) {
+    std::copy_n(&band_[(y - bandTop_) * BandRowBytes()], BandRowBytes(), row);
+    return;
+  }
+  const StrileGrid& grid = info_.grid;
+  const uint32_t tileRow = (y - bandTop_) / grid.strile.height;
+  const uint32_t top = bandTop_ + tileRow * grid.strile.height;
+  const uint32_t rows = std::min(grid.strile.height, grid.image.height - top);
+  const uint8_t* tile = &band_[uint64_t{tileRow} * grid.strile.height * BandRowBytes()];
+  for (uint32_t x = 0; x < Width(); x += grid.strile.width) {
+    const uint64_t tileRowBytes = std::min(grid.strile.width, Width() - x) * pixelBytes;
+    std::copy_n(tile + (y - top) * tileRowBytes, tileRowBytes, row + x * pixelBytes);
+    tile += rows * tileRowBytes;
+  }
+}
+
+uint32_t LibtiffRows::ReadRepeated(uint8_t* row, uint32_t rowCount) {
+  // Only strips of a row each repeat rows, and a row read row by row is still in its place.
+  if (!rowByRow_ || info_.grid.strile.height != 1 || next_ == 0) return 0;
+  uint32_t count = 0;
+  while (count < rowCount && file_.SharesData(next_ + count)) ++count;
+  if (count == 0) return 0;
+  // The row before them is decoded again, as the place that it went to may be gone.
+  DecodeRow(next_ - 1, row);
+  next_ += count;
+  return count;
+}
+
+template <class Reading>
+void LibtiffRows::Attempt(std::span<uint8_t> stored, Reading read) {
+  file_.TakeDataEnded();
+  const bool succeeded = read() >= 0 && !file_.TakeDataEnded();
+  file_.CheckHost();
+  if (succeeded) return;
+  Require(!stopOnError_, eQUORErrorFailed);
+  if (!IsRgba()) std::ranges::fill(stored, 0xFF);
+}
+
+void LibtiffRows::DecodeRow(uint32_t y, uint8_t* row) {
+  Attempt(stored_, [&] { return TIFFReadScanline(file_.Handle(), stored_.data(), y, 0); });
+  Convert({stored_.data()}, stored_.size(), 0, y, {Width(), 1}, Width(), row);
+  Finish(row);
+}
+
+// What is decoded so far is all that the band holds.
+uint8_t* LibtiffRows::GrowBand(uint64_t bytes) {
+  band_.resize(band_.size() + bytes);
+  return band_.data() + band_.size() - bytes;
+}
+
+void LibtiffRows::DecodeBand(uint32_t y) {
+  const uint32_t strileHeight = info_.grid.strile.height;
+  const uint32_t height = info_.grid.image.height;
+  bandTop_ = mirrorsDown_ ? 0 : y / strileHeight * strileHeight;
+  bandEnd_ = bandTop_;
+  band_.clear();
+  const uint32_t end = mirrorsDown_ ? height : std::min<uint64_t>(bandTop_ + strileHeight, height);
+  for (uint32_t top = bandTop_; top < end; top += strileHeight) {
+    info_.tiled ? DecodeTileRow(top) : DecodeStrip(top);
+  }
+  bandEnd_ = end;
+}
+
+void LibtiffRows::DecodeTileRow(uint32_t top) {
+  const StrileGrid& grid = info_.grid;
+  const uint64_t planeBytes = stored_.size() / planeCount_;
+  std::array<const uint8_t*, kMaxComponents> planes{};
+  for (uint32_t p = 0; p < planeCount_; ++p) planes[p] = &stored_[p * planeBytes];
+  const uint64_t storedRowBytes = planeBytes / grid.strile.height;
+  const uint64_t first = top / grid.strile.height * grid.Across();
+  for (uint64_t index = first; index < first + grid.Across(); ++index) {
+    const auto [size, origin] = grid.Visible(index);
+    for (uint32_t p = 0; p < planeCount_; ++p) {
+      uint8_t* const plane = &stored_[p * planeBytes];
+      Attempt({plane, planeBytes}, [&] {
+        return TIFFReadTile(file_.Handle(), plane, origin.x, origin.y, 0, static_cast<uint16_t>(p));
+      });
+    }
+    const uint64_t tileRowBytes = uint64_t{size.width} * info_.layout.BytesPerPixel();
+    Convert(planes, storedRowBytes, origin.x, origin.y, size, size.width,
+            GrowBand(tileRowBytes * size.height));
+  }
+}
+
+void LibtiffRows::DecodeStrip(uint32_t top) {
+  TIFF* const tiff = file_.Handle();
+  const uint32_t rows = std::min(info_.grid.strile.height, info_.grid.image.height - top);
+  std::array<const uint8_t*, kMaxComponents> planes{};
+  uint64_t storedRowBytes = 0;
+  if (wholeStrips_) {
+    // libtiff wants room for the whole strip, but decodes only what its data holds.
+    const tmsize_t stripBytes = TIFFStripSize(tiff);
+    Require(stripBytes > 0, eQUORErrorFailed);
+    const uint32_t strip = TIFFComputeStrip(tiff, top, 0);
+    stored_.resize(static_cast<size_t>(stripBytes));
+    Attempt(stored_, [&] { return TIFFReadEncodedStrip(tiff, strip, stored_.data(), -1); });
+    planes[0] = stored_.data();
+  } else {
+    // Each plane's rows in turn, since libtiff reads the rows of a strip only in order.
+    storedRowBytes = TIFFScanlineSize64(tiff);
+    stored_.clear();
+    for (uint32_t p = 0; p < planeCount_; ++p) {
+      for (uint32_t y = 0; y < rows; ++y) {
+        stored_.resize(stored_.size() + storedRowBytes);
+        const std::span<uint8_t> row(stored_.end() - storedRowBytes, stored_.end());
+        Attempt(row, [&] {
+          return TIFFReadScanline(tiff, row.data(), top + y, static_cast<uint16_t>(p));
+        });
       }
     }
+    for (uint32_t p = 0; p < planeCount_; ++p) planes[p] = &stored_[p * rows * storedRowBytes];
   }
-  FixUpImage(info, pixels);
+  Convert(planes, storedRowBytes, 0, top, {Width(), rows}, Width(),
+          GrowBand(rows * BandRowBytes()));
+}
+
+void LibtiffRows::Convert(const std::array<const uint8_t*, kMaxComponents>& planes,
+                          uint64_t storedRowBytes, uint32_t x, uint32_t y, QUORDimension size,
+                          uint32_t deliveredWidth, uint8_t* delivered) {
+  const uint64_t deliveredRowBytes = uint64_t{deliveredWidth} * info_.layout.BytesPerPixel();
+  if (rgba_) {
+    TIFFRGBAImage& image = rgba_->image;
+    auto* const raster = reinterpret_cast<uint32_t*>(delivered);
+    const auto fromSkew =
+        static_cast<int32_t>((info_.tiled ? info_.grid.strile.width : Width()) - size.width);
+    const auto toSkew = static_cast<int32_t>(deliveredWidth - size.width);
+    auto* const colors = const_cast<uint8_t*>(planes[0]);
+    if (image.isContig) {
+      image.put.contig(&image, raster, x, y, size.width, size.height, fromSkew, toSkew, colors);
+    } else {
+      const bool grey = rgba_->IsGrey();
+      const auto plane = [&](uint32_t p) { return const_cast<uint8_t*>(planes[p]); };
+      image.put.separate(&image, raster, x, y, size.width, size.height, fromSkew, toSkew, plane(0),
+                         plane(grey ? 0 : 1), plane(grey ? 0 : 2),
+                         image.alpha != 0 ? plane(rgba_->ColorPlanes()) : nullptr);
+    }
+    return;
+  }
+  for (uint32_t p = 0; p < planeCount_; ++p) {
+    for (uint32_t r = 0; r < size.height; ++r) {
+      placer_.PlaceRow(planes[p] + r * storedRowBytes, delivered + r * deliveredRowBytes,
+                       size.width, p);
+    }
+  }
+}
+
+void LibtiffRows::Finish(uint8_t* row) const {
+  if (mirrorsAcross_) {
+    auto* const pixels = reinterpret_cast<uint32_t*>(row);
+    std::reverse(pixels, pixels + Width());
+  }
+  FixUpRow(info_, row, Width());
 }
 
 }  // namespace QUOR::Impl::Tiff

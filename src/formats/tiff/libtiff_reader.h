@@ -1,16 +1,70 @@
 #pragma once
 
-// The decode modes in which libtiff decompresses. Both deliver the whole image, and throw
-// eQUORErrorFailed for damaged data unless told to go on.
+// The decode modes in which libtiff decompresses. A page is read a band of striles at a time: a
+// strip, a row of tiles, or the same rows of every plane where the planes are separate. Rows come
+// out in order, and every buffer grows only as libtiff fills it, so a page whose data is missing
+// costs what its data holds.
 
 #include "formats/tiff/image_info.h"
+#include "formats/tiff/samples.h"
 
 namespace QUOR::Impl::Tiff {
 
-void ReadAsRgba(InputFile& file, const TiffImageInfo& info, bool stopOnError, uint8_t* pixels);
+class LibtiffRows {
+ public:
+  // Throws eQUORErrorFailed for damaged data unless told to go on. The samples of rows and tiles
+  // passed over are then all 0xFF in the library modes, and whatever libtiff left in the RGBA one.
+  LibtiffRows(InputFile& file, const TiffImageInfo& info, bool stopOnError);
+  LibtiffRows(const LibtiffRows&) = delete;
+  ~LibtiffRows();
 
-// Rows and tiles that are passed over count as if all their bytes were 0xFF.
-void ReadThroughLibtiff(InputFile& file, const TiffImageInfo& info, bool stopOnError,
-                        uint8_t* pixels);
+  // Writes the next `rowCount` rows of the page, `rowBytes` apart.
+  void Read(uint8_t* rows, uint32_t rowCount, uint64_t rowBytes);
+
+  // Passes over as many of the next rows, up to `rowCount`, as are known to be the one written to
+  // `row`: those of striles that share the data of the one before. Answers how many.
+  uint32_t ReadRepeated(uint8_t* row, uint32_t rowCount);
+
+ private:
+  bool IsRgba() const { return info_.mode == DecodeMode::kRgba; }
+  uint32_t Width() const { return info_.grid.image.width; }
+  uint64_t BandRowBytes() const { return info_.layout.PackedRowBytes(); }
+
+  void DecodeRow(uint32_t y, uint8_t* row);
+  void DecodeBand(uint32_t y);
+  void DecodeTileRow(uint32_t top);
+  void DecodeStrip(uint32_t top);
+  void CopyBandRow(uint32_t y, uint8_t* row) const;
+  // Reads with `read`, which answers libtiff's result, and fills what it could not read.
+  template <class Reading>
+  void Attempt(std::span<uint8_t> stored, Reading read);
+  // Turns stored samples of a piece of `size` at (x, y) into delivered ones, `deliveredWidth`
+  // pixels apart; `planes` holds each plane's.
+  void Convert(const std::array<const uint8_t*, kMaxComponents>& planes, uint64_t storedRowBytes,
+               uint32_t x, uint32_t y, QUORDimension size, uint32_t deliveredWidth,
+               uint8_t* delivered);
+  void Finish(uint8_t* row) const;
+  // Answers the room for `bytes` more at the band's end.
+  uint8_t* GrowBand(uint64_t bytes);
+
+  InputFile& file_;
+  const TiffImageInfo& info_;
+  const bool stopOnError_;
+  const SamplePlacer placer_;
+  uint32_t planeCount_;
+  bool rowByRow_ = false;     // Strips of whole pixels, read a scanline at a time.
+  bool wholeStrips_ = false;  // Subsampled YCbCr, which libtiff reads only a strip at a time.
+  bool mirrorsAcross_ = false;
+  bool mirrorsDown_ = false;  // Then the whole page is one band.
+
+  struct Rgba;
+  std::unique_ptr<Rgba> rgba_;
+
+  Bytes stored_;  // As libtiff delivers them: a scanline, a tile of each plane, or a strip.
+  Bytes band_;    // Delivered rows from bandTop_ on.
+  uint32_t bandTop_ = 0;
+  uint32_t bandEnd_ = 0;
+  uint32_t next_ = 0;  // The next row to deliver.
+};
 
 }  // namespace QUOR::Impl::Tiff

@@ -9,6 +9,9 @@ namespace {
 using namespace Tiff;
 using namespace std::string_view_literals;
 
+// The most that a band of strips decoded by our own means may hold, when it is resampled.
+constexpr uint64_t kMaxRawBandBytes = uint64_t{16} << 20;
+
 class TiffDecoder final : public Decoder {
  public:
   TiffDecoder(InputStream& stream, DecodeOptions& options);
@@ -39,6 +42,10 @@ class TiffDecoder final : public Decoder {
   Reduction ChooseReduction();
   void ReadRows(Reduction reduction, uint8_t* pixels);
   void FillResampled(uint8_t* destination);
+  void FillResampledFromRawStriles(Reduction reduction, const PixelLayout& decoded,
+                                   uint8_t* destination);
+  bool StopsOnError() const;
+  bool ReadsRawBands() const;
   std::optional<std::array<const uint16_t*, 3>> ColorMap() const;
 
   InputFile file_;
@@ -159,25 +166,16 @@ void TiffDecoder::FillImagePixelPartBuffers(TargetBuffers buffers) {
 void TiffDecoder::FillResampled(uint8_t* destination) {
   const Reduction reduction = ChooseReduction();
   const PixelLayout decoded = info_.layout.Resized(reduction.Apply(info_.grid.image));
-  if (info_.mode == DecodeMode::kRaw) {
-    // Whole rows of striles, as the resampler asks for them, so that the image is never whole.
-    const uint32_t strileRows = info_.grid.strile.height;
-    uint32_t nextRow = 0;
-    RowsFrom rows([&](uint8_t* pixels, uint32_t rowCount) {
-      const auto unreduced = [&](uint32_t row) {
-        if (row == decoded.size.height) return info_.grid.image.height;
-        return static_cast<uint32_t>(uint64_t{row} * reduction.denominator / reduction.numerator);
-      };
-      const uint32_t first = std::exchange(nextRow, nextRow + rowCount);
-      const Range source = {unreduced(first), unreduced(nextRow)};
-      DecodeRawStriles(file_, info_, source, reduction, pixels);
-      file_.CheckHost();
-    });
-    targetSize_.DeliverRows(decoded, destination,
-                            {.decoder = &rows, .batchMultiple = reduction.Apply(strileRows)});
+  if (ReadsRawBands()) {
+    FillResampledFromRawStriles(reduction, decoded, destination);
   } else {
-    targetSize_.Deliver(decoded, destination,
-                        [&](uint8_t* pixels) { ReadRows(reduction, pixels); });
+    LibtiffRows libtiff(file_, info_, StopsOnError());
+    RowsFrom rows(
+        [&](uint8_t* pixels, uint32_t rowCount) {
+          libtiff.Read(pixels, rowCount, decoded.rowBytes);
+        },
+        [&](uint8_t* row, uint32_t rowCount) { return libtiff.ReadRepeated(row, rowCount); });
+    targetSize_.DeliverRows(decoded, destination, {.decoder = &rows});
   }
 
   // The resampler clears filler, which is opaque in the pixels that libtiff makes.
@@ -185,6 +183,41 @@ void TiffDecoder::FillResampled(uint8_t* destination) {
     const uint64_t totalBytes = targetSize_.Delivered(decoded).TotalBytes();
     for (uint64_t i = 3; i < totalBytes; i += 4) destination[i] = 0xFF;
   }
+}
+
+// Whole rows of striles, as the resampler asks for them, so that the image is never whole.
+void TiffDecoder::FillResampledFromRawStriles(Reduction reduction, const PixelLayout& decoded,
+                                              uint8_t* destination) {
+  const uint32_t strileRows = info_.grid.strile.height;
+  uint32_t nextRow = 0;
+  const auto unreduced = [&](uint32_t row) {
+    if (row == decoded.size.height) return info_.grid.image.height;
+    return static_cast<uint32_t>(uint64_t{row} * reduction.denominator / reduction.numerator);
+  };
+  // Strips of a row each that share the bytes of the one before repeat its row, which is kept.
+  const bool repeats = !info_.tiled && strileRows == 1;
+  Bytes lastRow(repeats ? decoded.PackedRowBytes() : 0);
+  const auto read = [&](uint8_t* pixels, uint32_t rowCount) {
+    const uint32_t first = std::exchange(nextRow, nextRow + rowCount);
+    DecodeRawStriles(file_, info_, {unreduced(first), unreduced(nextRow)}, reduction, pixels);
+    file_.CheckHost();
+    if (repeats) {
+      std::copy_n(pixels + uint64_t{rowCount - 1} * decoded.rowBytes, lastRow.size(),
+                  lastRow.data());
+    }
+  };
+  const auto repeat = [&](uint8_t* row, uint32_t rowCount) {
+    uint32_t count = 0;
+    while (repeats && nextRow != 0 && count < rowCount && file_.SharesData(nextRow + count)) {
+      ++count;
+    }
+    if (count != 0) std::ranges::copy(lastRow, row);
+    nextRow += count;
+    return count;
+  };
+  RowsFrom rows(read, repeat);
+  targetSize_.DeliverRows(decoded, destination,
+                          {.decoder = &rows, .batchMultiple = reduction.Apply(strileRows)});
 }
 
 Reduction TiffDecoder::ChooseReduction() {
@@ -200,15 +233,24 @@ Reduction TiffDecoder::ChooseReduction() {
   return works ? reduction : Reduction{};
 }
 
+bool TiffDecoder::StopsOnError() const {
+  return options_.GetIntValue(format_, eQUORTiffDecodeStopOnError) != 0u &&
+         !options_.noDecodeErrors;
+}
+
+// A resampler takes rows in batches of whole striles from our own decompression. Strips larger than
+// that go through libtiff, which decodes them a row at a time, as far as their data goes.
+bool TiffDecoder::ReadsRawBands() const {
+  if (info_.mode != DecodeMode::kRaw) return false;
+  if (!Resamples() || info_.tiled || info_.IsJpeg()) return true;
+  return uint64_t{info_.grid.strile.height} * info_.layout.rowBytes <= kMaxRawBandBytes;
+}
+
 void TiffDecoder::ReadRows(Reduction reduction, uint8_t* pixels) {
   if (info_.mode == DecodeMode::kRaw) {
     return DecodeRawStriles(file_, info_, BandRows(), reduction, pixels);
   }
-  const bool stopOnError =
-      options_.GetIntValue(format_, eQUORTiffDecodeStopOnError) != 0u && !options_.noDecodeErrors;
-  const auto read = info_.mode == DecodeMode::kRgba ? ReadAsRgba : ReadThroughLibtiff;
-  read(file_, info_, stopOnError, pixels);
-  file_.CheckHost();
+  LibtiffRows(file_, info_, StopsOnError()).Read(pixels, BandRows().Count(), info_.layout.rowBytes);
 }
 
 // The palette

@@ -186,8 +186,6 @@ TEST(TiffDecoder, ReadsUncompressedTilesAsLibtiffReadsThemFromDisk) {
       {"palette 4", PalettePage(4, 9)},
       {"RGB", {rgb}},
       {"RGB 16 to 8", {NoiseImage(kSize, 3, 16)}, EightBits},
-      {"grey and alpha",
-       {.image = NoiseImage(kSize, 2), .photometric = kGrey, .extraSamples = associated}},
       {"RGB and alpha", {.image = NoiseImage(kSize, 4), .extraSamples = associated}},
       {"upside down", {.image = rgb, .orientation = ORIENTATION_BOTLEFT}},
       {"mirrored", {.image = rgb, .orientation = ORIENTATION_RIGHTTOP}},
@@ -215,6 +213,68 @@ TEST(TiffDecoder, ReadsUncompressedTilesAsLibtiffReadsThemFromDisk) {
     QUORDecodeOptionsSetIntValue(options, eQUORFormatTIFF, eQUORTiffDecodeStopOnError, 0);
   });
   EXPECT_EQ(tolerated.At(3, 5, 0), grey.At(3, 5, 0));
+}
+
+// libtiff's RGBA conversion reads every row but the first of a grey and alpha tile cut by the
+// image's edge from the wrong place, and makes 16-bit alpha opaque; Pillow does neither. The page
+// in tiles is the page in strips, and 16-bit samples narrowed to 8 bits are their high bytes.
+TEST(TiffDecoder, ReadsGreyAndAlphaInTilesAsPillowDoes) {
+  constexpr QUORDimension kCut = {17, 3};  // In tiles of 16 x 16, the second is cut after a column.
+  const std::vector<uint16_t> straight = {EXTRASAMPLE_UNASSALPHA};
+  const Image eight = NoiseImage(kCut, 2), sixteen = NoiseImage(kCut, 2, 16);
+  const TemporaryFolder folder;
+  // Pillow reads grey and straight alpha of 8 bits only, so it judges the high bytes.
+  WriteFile(folder / "judged.tif",
+            Libtiff::Write({.image = eight, .photometric = kGrey, .extraSamples = straight}));
+  WriteFile(
+      folder / "tiles.tif",
+      Libtiff::Write(
+          {.image = eight, .photometric = kGrey, .tile = {16, 16}, .extraSamples = straight}));
+  WriteFile(folder / "high.tif",
+            Libtiff::Write(
+                {.image = HighBytes(sixteen), .photometric = kGrey, .extraSamples = straight}));
+  const ToolResult pillow = RunPillow(folder,
+                                      "from PIL import Image\n"
+                                      "for name in ['judged', 'tiles', 'high']:\n"
+                                      "    image = Image.open(name + '.tif').convert('RGBA')\n"
+                                      "    open(name + '.raw', 'wb').write(image.tobytes())\n");
+  ASSERT_TRUE(pillow.succeeded) << pillow.output;
+  const ByteVector judged = ReadFile(folder / "judged.raw"), high = ReadFile(folder / "high.raw");
+  ASSERT_EQ(judged.size(), size_t{4} * kCut.width * kCut.height);
+  EXPECT_EQ(ReadFile(folder / "tiles.raw"), judged);
+
+  const Configure rgb = [](DecodeOptions* options) {
+    Check(QUORDecodeOptionsSetColorSpace(options, eQUORColorSpaceOptionRGB));
+  };
+  const Configure rgbEightBits = [](DecodeOptions* options) {
+    Check(QUORDecodeOptionsSetColorSpace(options, eQUORColorSpaceOptionRGB));
+    EightBits(options);
+  };
+  for (const uint16_t compression :
+       {uint16_t{COMPRESSION_NONE}, uint16_t{COMPRESSION_LZW}, kDeflate}) {
+    for (const QUORDimension tile : {QUORDimension(), QUORDimension(16, 16)}) {
+      SCOPED_TRACE(testing::Message() << "compression " << compression << ", tiles " << tile);
+      const auto file = [&](const Image& image, const std::vector<uint16_t>& kinds) {
+        return Libtiff::Write({.image = image,
+                               .photometric = kGrey,
+                               .compression = compression,
+                               .tile = tile,
+                               .extraSamples = kinds});
+      };
+      EXPECT_EQ(Decode(file(eight, straight), rgb).bytes, judged);
+      EXPECT_EQ(Decode(file(sixteen, straight), rgbEightBits).bytes, high);
+      EXPECT_EQ(Decode(file(sixteen, straight), EightBits).bytes, high);
+      // Associated alpha and an extra sample of no stated meaning come as they do in strips.
+      for (const uint16_t kind : {EXTRASAMPLE_ASSOCALPHA, EXTRASAMPLE_UNSPECIFIED}) {
+        for (const Image& image : {eight, sixteen}) {
+          Page strips = {.image = image, .photometric = kGrey, .extraSamples = {kind}};
+          const Image expected = Decode(Libtiff::Write(strips), rgbEightBits);
+          EXPECT_EQ(Decode(file(image, {kind}), rgbEightBits).bytes, expected.bytes);
+          EXPECT_NE(expected.At(16, 1, 3), 0xFF);
+        }
+      }
+    }
+  }
 }
 
 // An extra sample of no stated meaning is taken for straight alpha, whichever mode reads it.

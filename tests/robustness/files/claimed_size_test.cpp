@@ -149,6 +149,140 @@ ByteVector SmallJpeg(bool progressive, size_t length) {
   return JpegClaiming(file, 60000);
 }
 
+// A little-endian TIFF page written by hand: `data` right after the header, then the directory.
+// Every strip is the same `count` bytes at the start of `data`, and the fields of every strip
+// are shorts, so that thousands of them take a few bytes each.
+struct HandTiff {
+  QUORDimension size;
+  uint16_t samples = 3;
+  uint16_t bits = 8;
+  uint16_t photometric = PHOTOMETRIC_RGB;
+  uint16_t compression = COMPRESSION_NONE;
+  uint32_t rowsPerStrip = 0;  // 0 for one strip.
+  ByteVector data;
+  std::vector<uint16_t> colorMap = {};
+};
+
+ByteVector Write(const HandTiff& page) {
+  constexpr uint32_t kHeaderBytes = 8;
+  const uint32_t rows = page.rowsPerStrip == 0 ? page.size.height : page.rowsPerStrip;
+  const uint32_t strips = (page.size.height + rows - 1) / rows;
+  struct Field {
+    uint16_t tag;
+    uint16_t type;
+    std::vector<uint32_t> values;
+  };
+  std::vector<uint32_t> bits(page.samples, page.bits);
+  std::vector<Field> fields = {
+      {TIFFTAG_IMAGEWIDTH, TIFF_LONG, {page.size.width}},
+      {TIFFTAG_IMAGELENGTH, TIFF_LONG, {page.size.height}},
+      {TIFFTAG_BITSPERSAMPLE, TIFF_SHORT, bits},
+      {TIFFTAG_COMPRESSION, TIFF_SHORT, {page.compression}},
+      {TIFFTAG_PHOTOMETRIC, TIFF_SHORT, {page.photometric}},
+      {TIFFTAG_STRIPOFFSETS, TIFF_SHORT, std::vector<uint32_t>(strips, kHeaderBytes)},
+      {TIFFTAG_SAMPLESPERPIXEL, TIFF_SHORT, {page.samples}},
+      {TIFFTAG_ROWSPERSTRIP, TIFF_LONG, {rows}},
+      {TIFFTAG_STRIPBYTECOUNTS, TIFF_SHORT,
+       std::vector<uint32_t>(strips, static_cast<uint32_t>(page.data.size()))},
+  };
+  if (!page.colorMap.empty()) {
+    fields.push_back({TIFFTAG_COLORMAP, TIFF_SHORT, {page.colorMap.begin(), page.colorMap.end()}});
+  }
+  ByteBuilder tiff;
+  tiff.Text("II").LE(2, 42).LE(4, 0).Add(page.data);
+  // Values that do not fit in an entry go before the directory.
+  std::vector<uint32_t> placed;
+  for (const Field& field : fields) {
+    const size_t bytes = field.values.size() * (field.type == TIFF_SHORT ? 2 : 4);
+    placed.push_back(static_cast<uint32_t>(tiff.bytes.size()));
+    if (bytes <= 4) continue;
+    for (const uint32_t value : field.values) tiff.LE(field.type == TIFF_SHORT ? 2 : 4, value);
+  }
+  const auto directory = static_cast<uint32_t>(tiff.bytes.size());
+  tiff.LE(2, std::ssize(fields));
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const Field& field = fields[i];
+    const int width = field.type == TIFF_SHORT ? 2 : 4;
+    tiff.LE(2, field.tag).LE(2, field.type).LE(4, std::ssize(field.values));
+    if (field.values.size() * width > 4) {
+      tiff.LE(4, placed[i]);
+    } else {
+      for (const uint32_t value : field.values) tiff.LE(width, value);
+      tiff.Zeros(4 - field.values.size() * width);
+    }
+  }
+  tiff.LE(4, 0);
+  for (int i = 0; i < 4; ++i) tiff.bytes[4 + i] = static_cast<uint8_t>(directory >> (8 * i));
+  return tiff.bytes;
+}
+
+ByteVector Deflated(const ByteVector& samples) {
+  uLongf size = compressBound(samples.size());
+  ByteVector data(size);
+  compress2(data.data(), &size, samples.data(), samples.size(), 9);
+  data.resize(size);
+  return data;
+}
+
+// The first strip of a page of `rows` blank rows that libtiff writes, as the data of a larger
+// claim.
+ByteVector LibtiffStrip(QUORDimension size, uint32_t components, uint16_t compression,
+                        uint16_t photometric) {
+  ByteVector file = Libtiff::Write({.image = Image::Blank(size, components),
+                                    .photometric = photometric,
+                                    .compression = compression,
+                                    .rowsPerStrip = 0});
+  const std::span<uint8_t> strip = Libtiff::StoredPiece(file, 0);
+  return {strip.begin(), strip.end()};
+}
+
+// PackBits runs of 128 alike bytes: `rowBytes` of them in a row.
+ByteVector PackedRow(uint32_t rowBytes) {
+  ByteVector data;
+  for (uint32_t i = 0; i < rowBytes; i += 128) data.insert(data.end(), {0x81, 0x40});
+  return data;
+}
+
+// Noise of two bits a sample, which Deflate stores in a quarter of its bytes.
+ByteVector FewValuedRow(uint32_t width) {
+  ByteVector row = NoiseImage({width, 1}, 1).bytes;
+  for (uint8_t& sample : row) sample &= 3;
+  return row;
+}
+
+// Every row a strip of its own, all stored in the same bytes.
+ByteVector SharedRows(QUORDimension size, uint16_t compression, ByteVector row) {
+  return Write({.size = size,
+                .samples = 1,
+                .photometric = PHOTOMETRIC_MINISBLACK,
+                .compression = compression,
+                .rowsPerStrip = 1,
+                .data = std::move(row)});
+}
+
+// A tiled LZW page of RGB, 512 x 512 in the file, claiming 60000 x 60000.
+ByteVector HugeLzwTiles() {
+  Libtiff::Page page = {
+      .image = Image::Blank({512, 512}, 3), .compression = COMPRESSION_LZW, .tile = {256, 256}};
+  ByteVector file = Libtiff::Write(page);
+  Libtiff::OverwriteField(file, TIFFTAG_IMAGEWIDTH, 60000);
+  Libtiff::OverwriteField(file, TIFFTAG_IMAGELENGTH, 60000);
+  return file;
+}
+
+// RGB in separate planes, one strip each of LZW that holds 8 rows, claiming 20000 rows.
+ByteVector HugeSeparateLzw() {
+  Libtiff::Page page = {.image = Image::Blank({20000, 8}, 3),
+                        .compression = COMPRESSION_LZW,
+                        .rowsPerStrip = 0,
+                        .separatePlanes = true};
+  ByteVector file = Libtiff::Write(page);
+  Libtiff::OverwriteField(file, TIFFTAG_IMAGELENGTH, 20000);
+  return file;
+}
+
+constexpr QUORDimension kTiffClaim = {20000, 20000};
+
 const Case kCases[] = {
     {"GIF with a screen of 65535 x 65535", HugeScreenGif, {17, 9}},
     {"GIF, turned",
@@ -190,6 +324,75 @@ const Case kCases[] = {
      eQUOROrientationTranspose},
     {"PNG claiming 60000 x 60000", HugePng, {100, 100}},
     {"tiled Deflate TIFF claiming 60000 x 60000", HugeTiledTiff, {100, 100}},
+    {"uncompressed RGB TIFF of one strip of 64 bytes, claiming 20000 x 20000",
+     [] { return Write({.size = kTiffClaim, .data = ByteVector(64, 7)}); },
+     {100, 100}},
+    {"uncompressed grey TIFF of one strip of 64 bytes, claiming 20000 x 20000",
+     [] {
+       return Write({.size = kTiffClaim,
+                     .samples = 1,
+                     .photometric = PHOTOMETRIC_MINISBLACK,
+                     .data = ByteVector(64, 7)});
+     },
+     {100, 100}},
+    {"LZW grey TIFF of one row, claiming 20000 x 20000",
+     [] {
+       return Write({.size = kTiffClaim,
+                     .samples = 1,
+                     .photometric = PHOTOMETRIC_MINISBLACK,
+                     .compression = COMPRESSION_LZW,
+                     .data = LibtiffStrip({20000, 1}, 1, COMPRESSION_LZW, PHOTOMETRIC_MINISBLACK)});
+     },
+     {100, 100}},
+    // Each byte of white rows is eight of them.
+    {"Group 4 TIFF of 64 bytes, claiming 20000 x 20000",
+     [] {
+       return Write({.size = kTiffClaim,
+                     .samples = 1,
+                     .bits = 1,
+                     .photometric = PHOTOMETRIC_MINISWHITE,
+                     .compression = COMPRESSION_CCITTFAX4,
+                     .data = ByteVector(64, 0xFF)});
+     },
+     {100, 100}},
+    {"7000 uncompressed strips of 64 bytes, 60000 x 7000",
+     [] {
+       return Write({.size = {60000, 7000}, .rowsPerStrip = 1, .data = ByteVector(64, 7)});
+     },
+     {100, 100}},
+    {"PackBits, 7000 strips at the same bytes, 64000 x 7000",
+     [] {
+       return SharedRows({64000, 7000}, COMPRESSION_PACKBITS, PackedRow(64000));
+     },
+     {100, 100}},
+    {"Deflate, 7000 strips at the same bytes, 60000 x 7000",
+     [] {
+       return SharedRows({60000, 7000}, COMPRESSION_ADOBE_DEFLATE, Deflated(FewValuedRow(60000)));
+     },
+     {100, 100}},
+    // libtiff drops a colour map that has too few entries for its samples.
+    {.name = "16-bit palette TIFF with a broken colour map, 20000 x 20000",
+     .file =
+         [] {
+           return Write({.size = kTiffClaim,
+                         .samples = 1,
+                         .bits = 16,
+                         .photometric = PHOTOMETRIC_PALETTE,
+                         .data = ByteVector(64, 7),
+                         .colorMap = std::vector<uint16_t>(3 * 256, 0x8000)});
+         },
+     .target = {100, 100},
+     .whole = true},
+    {"Deflate TIFF of RowsPerStrip 8192, claiming 60000 x 60000",
+     [] {
+       return Write({.size = {60000, 60000},
+                     .compression = COMPRESSION_ADOBE_DEFLATE,
+                     .rowsPerStrip = 8192,
+                     .data = Deflated(ByteVector(200000))});
+     },
+     {100, 100}},
+    {"tiled LZW TIFF claiming 60000 x 60000", HugeLzwTiles, {100, 100}},
+    {"LZW TIFF in separate planes claiming 20000 x 20000", HugeSeparateLzw, {100, 100}},
     {"progressive JPEG claiming 60000 x 60000", [] { return SmallJpeg(true, 299); }, {100, 100}},
     {"baseline JPEG claiming 60000 x 60000, without decode errors",
      [] { return SmallJpeg(false, 959); },
