@@ -55,9 +55,10 @@ QUOR_API QUORError QUORJXREncodeOptionsSetOverlapLevel(QUOR::JXREncodeOptions* o
 /// Takes a QUORJXROrdering.
 QUOR_API QUORError QUORJXREncodeOptionsSetBitStreamOrdering(QUOR::JXREncodeOptions* options,
                                                             uint32_t ordering);
-/// Takes a QUORJXRAlphaFormat. For each image with interleaved alpha jxrlib forgets a block of
-/// 35 KB, and 2 KB more for every 16 columns. The encoder releases it where it knows the build of
-/// jxrlib, whose coding contexts are then 35,944 bytes (1.2 of 2017); with another it stays lost.
+/// Takes a QUORJXRAlphaFormat. For each image with interleaved alpha jxrlib 1.2 of 2017 forgets a
+/// block of 35 KB, and 2 KB more for every 16 columns. The encoder frees it only in a build whose
+/// configuration ran a probe against its jxrlib and saw that jxrlib forget that very block; over
+/// any other jxrlib nothing of jxrlib's is freed, so a jxrlib that forgets it too loses it.
 QUOR_API QUORError QUORJXREncodeOptionsSetAlphaChannelFormat(QUOR::JXREncodeOptions* options,
                                                              uint32_t format);
 /// Takes a QUORJXRSubsampling. With any other number the write gives eQUORErrorInvalidArgument.

@@ -81,14 +81,15 @@ bool Decoder::SetMaxTileBufferSize(uint64_t bytes) {
 
 ComponentInfo Decoder::GetComponentInfo(uint32_t index) {
   const PixelDescription& description = GetDescription();
-  const uint32_t count = std::max(description.componentCount, description.describedComponents);
-  return description.components[CheckedIndex(index, count)];
+  const bool hasMissingFiller =
+      description.componentQuery == ComponentQueryRule::kMissingFillerAfterCount;
+  return description.components[CheckedIndex(index, description.componentCount + hasMissingFiller)];
 }
 
 uint32_t Decoder::GetColorInfo(uint32_t index) {
   const PixelDescription& description = GetDescription();
-  if (description.channelIsIndex) return index;
-  return description.channels[CheckedIndex(index, description.componentCount)];
+  if (description.colorQuery == ColorQueryRule::kIndexItself) return index;
+  return description.channelOfComponent[CheckedIndex(index, description.componentCount)];
 }
 
 PaletteInfo Decoder::GetPaletteInfo() {
@@ -99,14 +100,22 @@ PaletteInfo Decoder::GetPaletteInfo() {
 
 uint32_t Decoder::GetPaletteColorInfo(uint32_t index) {
   const PixelDescription& description = GetDescription();
-  if (description.paletteChannels == 0) return description.unlistedPaletteChannel;
-  return CheckedIndex(index, description.paletteChannels);
+  switch (description.paletteChannelQuery) {
+    case PaletteChannelRule::kAnyIndexAnswersZero:
+      return 0;
+    case PaletteChannelRule::kAnyIndexAnswersNoIndex:
+      return eQUORNoIndex;
+    case PaletteChannelRule::kIndexOfEntryComponent:
+      break;
+  }
+  return CheckedIndex(index, description.paletteEntryComponents);
 }
 
 uint32_t Decoder::GetPaletteFullyTransparentValue() {
-  const std::optional<uint32_t> index = GetDescription().fullyTransparentIndex;
-  Require(index.has_value(), eQUORErrorFailed);
-  return *index;
+  const PixelDescription& description = GetDescription();
+  Require(description.transparentIndexQuery == TransparentIndexRule::kAnswerIndex,
+          eQUORErrorFailed);
+  return description.fullyTransparentIndex;
 }
 
 }  // namespace QUOR::Impl

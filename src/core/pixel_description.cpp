@@ -12,8 +12,8 @@ PixelDescription PixelDescription::Colors(uint32_t colorCount, uint32_t bitDepth
   return description;
 }
 
-void PixelDescription::SetChannelsOf(const ComponentOrder& order) {
-  for (uint32_t c = 0; c < componentCount; ++c) channels[order[c]] = c;
+void PixelDescription::SetChannelsFromPlaces(const ComponentOrder& placeOfChannel) {
+  for (uint32_t c = 0; c < componentCount; ++c) channelOfComponent[placeOfChannel[c]] = c;
 }
 
 PaletteInfo DescribePalette(const void* entries, uint32_t entryCount, uint32_t componentsPerEntry) {

@@ -20,6 +20,36 @@ constexpr uint32_t kRgbEntryComponents = 3;
 PaletteInfo DescribePalette(const void* entries, uint32_t entryCount,
                             uint32_t componentsPerEntry = kRgbEntryComponents);
 
+// The answers that some formats give otherwise than most. Each is a rule of its own, which the
+// format that bends it sets where it does; the first of each is the plain answer.
+
+// Which indices the component query answers.
+enum class ComponentQueryRule {
+  kCountedComponents,
+  // One more than the count: filler that the pixels do not have, described past the last component
+  // (AVIF without alpha).
+  kMissingFillerAfterCount,
+};
+
+// How the colour query answers an index.
+enum class ColorQueryRule {
+  kChannelOfComponent,  // The colour channel of that component, which must exist.
+  kIndexItself,         // Any index, unchecked: the formats that deliver only RGB or RGBA.
+};
+
+// How the palette channel query answers an index.
+enum class PaletteChannelRule {
+  kAnyIndexAnswersZero,
+  kAnyIndexAnswersNoIndex,  // JPEG, which has no palette.
+  kIndexOfEntryComponent,   // The index itself, which must be below the entry's components.
+};
+
+// How the fully transparent palette index query answers.
+enum class TransparentIndexRule {
+  kAnswerIndex,  // The index, or eQUORNoIndex where there is none.
+  kRefuse,       // With eQUORErrorFailed.
+};
+
 // All that a decoder tells the host of its pixels besides their size and their parts' layout: the
 // answer to each description query. A format fills it once it knows its options, and again where
 // the next image or page changes it; the base answers from it and from nothing else.
@@ -34,17 +64,15 @@ struct PixelDescription {
     components[index] = info;
     componentCount = std::max(componentCount, index + 1);
   }
-  // Each component answers with the channel that lies at its place in `order`.
-  void SetChannelsOf(const ComponentOrder& order);
+  // From the place among a pixel's samples of each colour channel, as a layout's order gives it,
+  // sets the channel of each component, which is the component at that place.
+  void SetChannelsFromPlaces(const ComponentOrder& placeOfChannel);
 
   uint32_t componentCount = 0;
   std::array<ComponentInfo, kMaxComponents> components{};
-  // Where above the count, the component queries refuse only indices at or above this: one format
-  // describes more components than it has.
-  uint32_t describedComponents = 0;
-  ComponentOrder channels = kNaturalOrder;  // The colour channel of each component.
-  // The formats that deliver only RGB or RGBA answer any index with itself, unchecked.
-  bool channelIsIndex = false;
+  ComponentQueryRule componentQuery = ComponentQueryRule::kCountedComponents;
+  ComponentOrder channelOfComponent = kNaturalOrder;
+  ColorQueryRule colorQuery = ColorQueryRule::kChannelOfComponent;
   uint32_t commonBitDepth = 8;
   uint8_t sourceBitDepth = 8;
   QUORColorSpace colorSpace = eQUORColorSpaceRGB;
@@ -54,13 +82,18 @@ struct PixelDescription {
   bool hasPalette = false;
   // What a palette query hands out; none refuses it with eQUORErrorNoPalette.
   std::optional<PaletteInfo> palette = PaletteInfo();
-  // A palette channel query checks its index against these, or answers any index alike if there
-  // are none.
-  uint32_t paletteChannels = 0;
-  uint32_t unlistedPaletteChannel = 0;
+  PaletteChannelRule paletteChannelQuery = PaletteChannelRule::kAnyIndexAnswersZero;
+  uint32_t paletteEntryComponents = kRgbEntryComponents;  // For kIndexOfEntryComponent.
   QUORTransparencyType paletteTransparency = eQUORTransparencyNone;
-  // None refuses the query with eQUORErrorFailed.
-  std::optional<uint32_t> fullyTransparentIndex = eQUORNoIndex;
+  TransparentIndexRule transparentIndexQuery = TransparentIndexRule::kAnswerIndex;
+  uint32_t fullyTransparentIndex = eQUORNoIndex;
+
+  // For the formats whose palette entries hold `entryComponents` components, and the query checks
+  // the index against them.
+  void ListPaletteChannels(uint32_t entryComponents = kRgbEntryComponents) {
+    paletteChannelQuery = PaletteChannelRule::kIndexOfEntryComponent;
+    paletteEntryComponents = entryComponents;
+  }
 };
 
 }  // namespace QUOR::Impl

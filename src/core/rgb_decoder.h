@@ -28,7 +28,7 @@ class RgbDecoder : public Decoder {
     layout_ = PixelLayout::Packed(size, kColorCount + hasAlpha);
     description_ = PixelDescription::Colors(
         kColorCount, kBitDepth, hasAlpha ? std::optional(eQUORComponentAlpha) : std::nullopt);
-    description_.channelIsIndex = true;
+    description_.colorQuery = ColorQueryRule::kIndexItself;
     description_.transparency = hasAlpha ? eQUORTransparencyAlpha : eQUORTransparencyNone;
   }
 

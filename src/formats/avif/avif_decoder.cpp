@@ -66,7 +66,7 @@ AVIFDecoder::AVIFDecoder(InputStream& stream, DecodeOptions& options)
   // Without alpha the fourth component is still described, as filler that the pixels do not have.
   if (!HasAlpha()) {
     description_.components[kColorCount] = {kBitDepth, eQUORComponentFiller};
-    description_.describedComponents = kColorCount + 1;
+    description_.componentQuery = ComponentQueryRule::kMissingFillerAfterCount;
   }
   description_.sourceBitDepth = static_cast<uint8_t>(Image().depth);
 

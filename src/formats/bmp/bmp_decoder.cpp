@@ -67,9 +67,10 @@ PixelDescription Describe(const BmpHeader& header, const BmpOutput& output) {
     // A fourth component is alpha only if it was added.
     const QUORComponentType fourth = output.addedAlpha ? eQUORComponentAlpha : eQUORComponentFiller;
     description.componentCount = layout.componentCount;
-    description.SetChannelsOf(layout.order);
+    description.SetChannelsFromPlaces(layout.order);
     for (uint32_t c = 0; c < layout.componentCount; ++c) {
-      description.components[c] = {8, description.channels[c] < 3 ? eQUORComponentColor : fourth};
+      description.components[c] = {
+          8, description.channelOfComponent[c] < 3 ? eQUORComponentColor : fourth};
     }
     if (output.addedAlpha) description.transparency = eQUORTransparencyAlpha;
   }
@@ -81,7 +82,7 @@ PixelDescription Describe(const BmpHeader& header, const BmpOutput& output) {
     description.palette =
         DescribePalette(header.format.palette.data(), header.format.ReportedPaletteSize());
   }
-  description.paletteChannels = kRgbEntryComponents;
+  description.ListPaletteChannels();
   return description;
 }
 

@@ -86,7 +86,7 @@ const PixelDescription& GifDecoder::GetDescription() {
       reader_.HasAlpha() ? reader_.Frame().TransparentIndex() : std::nullopt;
   description_.hasPalette = true;
   description_.palette = DescribePalette(table.colors.data(), table.EntryCount());
-  description_.paletteChannels = kRgbEntryComponents;
+  description_.ListPaletteChannels();
   if (transparent) description_.paletteTransparency = eQUORTransparencySingleIndex;
   description_.fullyTransparentIndex = transparent ? uint32_t{*transparent} : eQUORNoIndex;
   return description_;

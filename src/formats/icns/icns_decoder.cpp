@@ -80,10 +80,10 @@ void IcnsDecoder::Describe() {
     description_.palette = DescribePalette(
         palette.data(), static_cast<uint32_t>(palette.size() / kRgbEntryComponents));
   }
-  description_.paletteChannels = kRgbEntryComponents;
+  description_.ListPaletteChannels();
   // No entry is reported as the fully transparent one: the query fails, rather than answering
   // that there is none as the formats without transparent entries do.
-  description_.fullyTransparentIndex = std::nullopt;
+  description_.transparentIndexQuery = TransparentIndexRule::kRefuse;
 }
 
 PixelLayout IcnsDecoder::GetNativePixelPartInfo(uint32_t part) {

@@ -59,7 +59,7 @@ PixelDescription IconBitmapDecoder::Describe() const {
         c, isFourth ? ComponentInfo(8, fourth) : ComponentInfo(colors.bitDepth, colorType));
   }
   if (!converts_) description.SetComponent(colors.componentCount, {1, eQUORComponentAlpha});
-  description.channels = colors.order;  // Both orders that occur are their own inverse.
+  description.channelOfComponent = colors.order;  // Both orders that occur are their own inverse.
   description.commonBitDepth = colors.bitDepth;
   description.sourceBitDepth = static_cast<uint8_t>(bitmap_.bitsPerPixel);
   const bool deliversIndices = !converts_ && bitmap_.IsIndexed();
@@ -75,10 +75,10 @@ PixelDescription IconBitmapDecoder::Describe() const {
   if (bitmap_.IsIndexed() && bitmap_.PaletteSize() != 0) {
     description.palette = DescribePalette(bitmap_.palette.data(), bitmap_.ReportedPaletteSize());
   }
-  description.paletteChannels = kRgbEntryComponents;
+  description.ListPaletteChannels();
   // No entry is reported as the fully transparent one: the query fails, rather than answering
   // that there is none as the formats without transparent entries do.
-  description.fullyTransparentIndex = std::nullopt;
+  description.transparentIndexQuery = TransparentIndexRule::kRefuse;
   return description;
 }
 

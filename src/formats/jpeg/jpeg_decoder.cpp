@@ -137,12 +137,12 @@ void JpegDecoder::Describe() {
   // where the added alpha comes first. Hosts read the channels so.
   const uint32_t colorCount = channelCount_ - AddsAlpha();
   for (uint32_t c = 0; c < colorCount && reversesColors_; ++c) {
-    description_.channels[c] = colorCount - 1 - c;
+    description_.channelOfComponent[c] = colorCount - 1 - c;
   }
   description_.sourceBitDepth = engine_->Precision();
   description_.colorSpace = ColorSpaceOf(colorFormat_);
   if (!isInterleaved_) description_.packing = {eQUORPackingPlanar, channelCount_};
-  description_.unlistedPaletteChannel = eQUORNoIndex;  // There is no palette.
+  description_.paletteChannelQuery = PaletteChannelRule::kAnyIndexAnswersNoIndex;
 }
 
 PixelLayout JpegDecoder::GetNativePixelPartInfo(uint32_t part) {

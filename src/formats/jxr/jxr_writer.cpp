@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "base/owned.h"
+#include "formats/jxr/jxr_alpha_context.h"
 #include "formats/jxr/jxr_quantizers.h"
 
 // Last, since it defines macros with everyday names. The symbol selects its portable half.
@@ -64,35 +65,21 @@ class StreamAdapter : public WMPStream {
 
 void Check(ERR result) { Require(!Failed(result), eQUORErrorFailed); }
 
-// jxrlib codes interleaved alpha in a second context that hangs off the first, and when it is done
-// releases all that the second holds but the block of the second itself: 35 KB an image, and 2 KB
-// more for every 16 columns. Its address is taken while the first lives, from where this build of
-// jxrlib keeps it; the size of a context, with which each begins, shows the build. Another build
-// leaks as before.
+// jxrlib 1.2 codes interleaved alpha in a second context that hangs off the first, and when it is
+// done releases all that the second holds but the block of the second itself: 35 KB an image, and
+// 2 KB more for every 16 columns. Its address is taken while the first lives. The configuration
+// decides whether this jxrlib is that one; over any other, the block is left alone, since a jxrlib
+// that mended the leak would free it as well.
 class AlphaContext {
  public:
-  explicit AlphaContext(CTXSTRCODEC colors) {
-    const auto* first = static_cast<const uint8_t*>(colors);
-    if (first == nullptr || !IsContext(first)) return;
-    auto* second = static_cast<uint8_t*>(LoadNext(first));
-    if (second != nullptr && IsContext(second) && LoadNext(second) == first) block_.reset(second);
+  explicit AlphaContext([[maybe_unused]] CTXSTRCODEC colors) {
+#if QUOR_JXR_FORGETS_ALPHA_CONTEXT
+    block_.reset(JXRAlphaContext::FindSecond(colors));
+#endif
   }
   AlphaContext(const AlphaContext&) = delete;
 
  private:
-  static constexpr size_t kContextSize = 0x8C68;
-  static constexpr size_t kNextContextOffset = 0x8B58;
-
-  static bool IsContext(const uint8_t* context) {
-    size_t size = 0;
-    std::memcpy(&size, context, sizeof size);
-    return size == kContextSize;
-  }
-  static void* LoadNext(const uint8_t* context) {
-    void* next = nullptr;
-    std::memcpy(&next, context + kNextContextOffset, sizeof next);
-    return next;
-  }
   // jxrlib takes its blocks from the runtime's malloc.
   static void FreeBlock(uint8_t* block) { std::free(block); }
 

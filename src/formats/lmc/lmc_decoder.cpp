@@ -34,7 +34,7 @@ LmcDecoder::LmcDecoder(InputStream& stream, DecodeOptions& options)
   description_.sourceBitDepth = static_cast<uint8_t>(document_.header.depth);
   // The palette is described whole even where the mode has none, as zeros.
   description_.palette = DescribePalette(document_.palette.data(), LmcDocument::kPaletteEntries);
-  description_.paletteChannels = kRgbEntryComponents;
+  description_.ListPaletteChannels();
   const std::optional<uint8_t> transparent = document_.resources.transparentIndex;
   if (transparent) description_.paletteTransparency = eQUORTransparencySingleIndex;
   description_.fullyTransparentIndex = transparent ? uint32_t{*transparent} : eQUORNoIndex;

@@ -44,11 +44,11 @@ void PngDecoder::Describe() {
         header_.palette.data(), static_cast<uint32_t>(header_.palette.size() / entryComponents),
         entryComponents);
   }
-  description_.paletteChannels = entryComponents;
+  description_.ListPaletteChannels(entryComponents);
   if (hasAlphaEntries) description_.paletteTransparency = eQUORTransparencyAlpha;
   // No entry is reported as the fully transparent one: the query fails, rather than answering
   // that there is none as the formats without transparent entries do.
-  description_.fullyTransparentIndex = std::nullopt;
+  description_.transparentIndexQuery = TransparentIndexRule::kRefuse;
 }
 
 void PngDecoder::StreamRead(png_structp png, uint8_t* data, size_t size) {

@@ -100,7 +100,7 @@ void TiffDecoder::Describe() {
     // A page without a palette answers with an empty one that says so in its reserved field.
     description_.palette->reserved = 0;
   }
-  description_.paletteChannels = kRgbEntryComponents;
+  description_.ListPaletteChannels();
 }
 
 bool TiffDecoder::GetDirectDecode(QUORFormatType) {
