@@ -21,6 +21,21 @@ inline uint64_t ResamplePixelCost(uint32_t method, QUORDimension source, QUORDim
   return method == eQUORResamplingPreserveDetails && enlarges ? kDetailPixelCost : 1;
 }
 
+// What a thumbnailer asks of every file it is given, whatever size the file claims below the
+// default maximum dimensions. The cost of that follows the file's data and the target, not the
+// claim: the decoder holds at most kMostThumbnailBytes of the host's allocator beside the target,
+// and a slow run is a fault.
+constexpr QUORDimension kThumbnail = {48, 32};
+constexpr size_t kMostThumbnailBytes = size_t{64} << 20;
+
+// Beside a decoder's own cost, a codec library that makes the whole picture before any row can be
+// had (AV1 below AVIF and HEIF) costs in proportion to the claim. Such files are thumbnailed only
+// where the claim is small enough for the fuzzer's pace.
+constexpr uint64_t kMostCodecPicturePixels = 4'000'000;
+inline bool CodecMakesWholePicture(QUORFormatCode format) {
+  return format == eQUORFormatAVIF || format == eQUORFormatHEIF;
+}
+
 // A promise of the library does not hold.
 [[noreturn]] void Fail(const char* what);
 

@@ -40,6 +40,7 @@ class Session {
     for (int i = 0; i < kMaxCalls && Call(choices_.Below(kCallCount)); ++i) continue;
     Describe();
     Fill(eQUORWholeImage);
+    Thumbnail();
     return digest_;
   }
 
@@ -154,6 +155,42 @@ class Session {
     if (format_ == eQUORFormatJPEG && bits % 8 >= 6) {
       set(eQUORFormatJPEG, eQUORJpegDecodeCoefficients, 1);
       if (bits >> 3 != 0) QUORDecodeOptionsSetPackingType(options, eQUORPackingPlanar);
+    }
+  }
+
+  // A fresh decoder of the same file at the default maximum dimensions, to a small target, filled
+  // whatever it claims.
+  void Thumbnail() {
+    MemoryStream file(file_.Contents());
+    const Handle<InputStream> stream = Make(QUORLibCreateInputStream, QUORLibDestroyInputStream,
+                                            &file, MemoryStream::InputCallbacks());
+    const auto options = Make(QUORLibCreateDecodeOptions, QUORLibDestroyDecodeOptions);
+    QUORDecodeOptionsSetImageResampling(options.get(), eQUORResamplingBicubic, kThumbnail);
+    Decoder* decoder = nullptr;
+    const AllocationWatch watch;
+    if (!Note(QUORLibCreateDecoder(Library(), stream.get(), options.get(), &decoder))) return;
+    const Handle<Decoder> owner(decoder, QUORLibDestroyDecoder);
+    uint32_t code = 0;
+    QUORDimension claim;
+    Note(QUORDecoderGetFormatType(decoder, &code));
+    Note(QUORDecoderGetImageSize(decoder, &claim));
+    if (CodecMakesWholePicture(QUORFormatCode{code}) &&
+        uint64_t{claim.width} * claim.height > kMostCodecPicturePixels) {
+      return;
+    }
+    PixelPartInfo info;
+    if (!Note(QUORDecoderGetPixelPartInfoBigFilesSupported(decoder, 0, &info.componentCount,
+                                                           &info.componentOrder, &info.bitsPerPixel,
+                                                           &info.bytesPerRow, &info.totalBytes))) {
+      return;
+    }
+    ByteVector target(info.totalBytes, background_);
+    void* pixels = target.empty() ? noRoom_.data() + noRoom_.size() : target.data();
+    if (Note(QUORDecoderFillPixelPartBuffers(decoder, &pixels, 1, eQUORWholeImage))) {
+      digest_.Add(target);
+    }
+    if (watch.PeakBytes() > kMostThumbnailBytes) {
+      Fail("a thumbnail held more than the file's data and its target cover");
     }
   }
 

@@ -2,6 +2,7 @@
 
 #include <avif/avif.h>
 
+#include "support/heif_files.h"
 #include "support/host.h"
 
 namespace QUOR::Test {
@@ -23,6 +24,18 @@ avifRGBImage ViewOf(const Image& image, const avifImage* yuv) {
 
 ByteVector Copy(const avifRWData& block) { return {block.data, block.data + block.size}; }
 
+// libavif makes irot and imir of what an EXIF orientation says, and EXIF of its own.
+void SetOrientations(avifImage& yuv, const AVIFSettings& settings) {
+  const ByteVector container = MakeExif(static_cast<uint16_t>(settings.containerOrientation));
+  avifImageSetMetadataExif(&yuv, container.data(), container.size());
+  const avifImage turns = yuv;
+  const ByteVector exif = MakeExif(settings.exifOrientation);
+  avifImageSetMetadataExif(&yuv, exif.data(), settings.exifOrientation == 0 ? 0 : exif.size());
+  yuv.transformFlags = settings.containerOrientation == 1 ? 0 : turns.transformFlags;
+  yuv.irot = turns.irot;
+  yuv.imir = turns.imir;
+}
+
 }  // namespace
 
 ByteVector MakeAVIF(const Image& image, const AVIFSettings& settings) {
@@ -35,6 +48,7 @@ ByteVector MakeAVIF(const Image& image, const AVIFSettings& settings) {
   const avifRGBImage rgb = ViewOf(image, yuv.get());
   Expect(avifImageRGBToYUV(yuv.get(), &rgb));
   avifImageSetMetadataXMP(yuv.get(), settings.xmp.data(), settings.xmp.size());
+  SetOrientations(*yuv, settings);
 
   const Handle<avifEncoder> encoder(avifEncoderCreate(), avifEncoderDestroy);
   encoder->speed = settings.speed;

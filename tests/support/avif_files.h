@@ -13,6 +13,8 @@ struct AVIFSettings {
   int speed = 10;  // The fastest.
   int quantizer = 20;
   uint32_t threads = 1;
+  uint32_t containerOrientation = 1;  // By EXIF's numbers, as irot and imir.
+  uint16_t exifOrientation = 0;       // 0 for no EXIF.
 };
 
 // From 8-bit RGB or RGBA in the natural order, in limited-range BT.601.

@@ -4,6 +4,10 @@
 
 #include "base/owned.h"
 #include "core/rgb_decoder.h"
+#include "core/target_size.h"
+#include "imaging/orientation.h"
+#include "platform/heif/container_orientation.h"
+#include "quor/avif.h"
 
 namespace QUOR::Impl {
 namespace {
@@ -35,6 +39,65 @@ class RangeReader : public avifIO {
   Buffer<uint8_t> buffer_;
 };
 
+// The container's rotation and mirror, which libavif reads and leaves to us, or else the
+// rotation that EXIF asks for.
+HEIFOrientation OrientationOf(const avifImage& image) {
+  QUOROrientation turn = eQUOROrientationNone;
+  if ((image.transformFlags & AVIF_TRANSFORM_IROT) != 0) {
+    turn = Composed(turn, ContainerRotation(image.irot.angle));
+  }
+  if ((image.transformFlags & AVIF_TRANSFORM_IMIR) != 0) {
+    turn = Composed(turn, ContainerMirror(image.imir.mode));
+  }
+  if ((image.transformFlags & (AVIF_TRANSFORM_IROT | AVIF_TRANSFORM_IMIR)) == 0) {
+    turn = ReadExifRotation({image.exif.data, image.exif.size});
+  }
+  return {turn, false};
+}
+
+// Converts libavif's picture to RGB a batch of rows at a time, for a resampler. Chroma that is
+// subsampled is filtered across rows, so each batch is converted with a margin of rows around it,
+// which its conversion alone would take for the picture's edge.
+class RgbBatches final : public RowSource {
+ public:
+  explicit RgbBatches(const avifImage& yuv, const PixelLayout& layout)
+      : yuv_(yuv), layout_(layout) {}
+
+  void ReadRows(uint8_t* rows, uint32_t rowCount) override {
+    constexpr uint32_t kMargin = 2;  // One row of chroma that is subsampled vertically.
+    const uint32_t height = layout_.size.height;
+    const uint32_t top = (nextRow_ - std::min(nextRow_, kMargin)) & ~1u;
+    const uint32_t bottom = std::min(height, nextRow_ + rowCount + kMargin);
+    const size_t bytes = CheckedMultiply(bottom - top, layout_.rowBytes);
+    if (band_.size() < bytes) band_ = Buffer<uint8_t>(bytes);
+
+    const avifCropRect rect = {0, top, layout_.size.width, bottom - top};
+    const Owned<avifImage, avifImageDestroy> view(avifImageCreateEmpty());
+    Require(view != nullptr, eQUORErrorInsufficientMemory);
+    Require(avifImageSetViewRect(view.get(), &yuv_, &rect) == AVIF_RESULT_OK, eQUORErrorFailed);
+    ConvertToRgb(*view, layout_, band_.data());
+    std::copy_n(band_.data() + (nextRow_ - top) * layout_.rowBytes, rowCount * layout_.rowBytes,
+                rows);
+    nextRow_ += rowCount;
+  }
+
+  static void ConvertToRgb(const avifImage& yuv, const PixelLayout& layout, uint8_t* pixels) {
+    avifRGBImage rgb;
+    avifRGBImageSetDefaults(&rgb, &yuv);
+    rgb.depth = 8;
+    rgb.format = layout.componentCount == 4 ? AVIF_RGB_FORMAT_RGBA : AVIF_RGB_FORMAT_RGB;
+    rgb.pixels = pixels;
+    rgb.rowBytes = static_cast<uint32_t>(layout.rowBytes);
+    Require(avifImageYUVToRGB(&yuv, &rgb) == AVIF_RESULT_OK, eQUORErrorFailed);
+  }
+
+ private:
+  const avifImage& yuv_;
+  const PixelLayout layout_;
+  Buffer<uint8_t> band_;
+  uint32_t nextRow_ = 0;
+};
+
 class AVIFDecoder final : public RgbDecoder {
  public:
   AVIFDecoder(InputStream& stream, DecodeOptions& options);
@@ -45,16 +108,25 @@ class AVIFDecoder final : public RgbDecoder {
   ByteView GetICCProfile() override { return {Image().icc.data, Image().icc.size}; }
   ByteView GetXMPData() override { return {Image().xmp.data, Image().xmp.size}; }
   ByteView GetEXIF_1_Data() override { return {Image().exif.data, Image().exif.size}; }
+  std::optional<uint32_t> GetMetaDataIntegerValue(QUORFormatType format, uint32_t key) override {
+    Require(format == eQUORFormatAVIF && key == eQUORAVIFKeyAppliedOrientation,
+            eQUORErrorInvalidArgument);
+    return appliedTurn_;
+  }
 
  private:
   const avifImage& Image() const { return *decoder_->image; }
   QUORDimension ImageSize() const { return {Image().width, Image().height}; }
+  PixelLayout StoredLayout() const {
+    return PixelLayout::Packed(ImageSize(), Layout().componentCount);
+  }
   void DecodeOnce();
-  void ConvertToRgb(uint8_t* pixels) const;
 
   RangeReader reader_;
   Owned<avifDecoder, avifDecoderDestroy> decoder_;
   std::optional<avifResult> decodeResult_;
+  QUORDimension storedSize_;     // As the container gave it, and held against the maximum.
+  QUOROrientation appliedTurn_;  // From the stored image to the delivered one.
 };
 
 AVIFDecoder::AVIFDecoder(InputStream& stream, DecodeOptions& options)
@@ -62,7 +134,11 @@ AVIFDecoder::AVIFDecoder(InputStream& stream, DecodeOptions& options)
   Require(decoder_ != nullptr, eQUORErrorInsufficientMemory);
   avifDecoderSetIO(decoder_.get(), &reader_);
   Require(avifDecoderParse(decoder_.get()) == AVIF_RESULT_OK, eQUORErrorReadFailed);
-  Describe(ImageSize(), decoder_->alphaPresent);
+  storedSize_ = ImageSize();
+  const bool upright = options.GetIntValue(eQUORFormatAVIF, eQUORAVIFOptionTurnUpright) != 0u;
+  // libavif turns nothing, so the turn that the host is told of is also ours to make.
+  appliedTurn_ = UprightTurns(OrientationOf(Image()), upright).applied;
+  Describe(OrientedSize(storedSize_, appliedTurn_), decoder_->alphaPresent);
   // Without alpha the fourth component is still described, as filler that the pixels do not have.
   if (!HasAlpha()) {
     description_.components[kColorCount] = {kBitDepth, eQUORComponentFiller};
@@ -73,7 +149,7 @@ AVIFDecoder::AVIFDecoder(InputStream& stream, DecodeOptions& options)
   // libavif stretches a picture to the size that its container claims, which takes seconds and
   // gigabytes. So a file that is very small for its size has to wait for the fill.
   constexpr uint64_t kMostPixelsPerByte = 4096;
-  const uint64_t pixels = uint64_t{ImageSize().width} * ImageSize().height;
+  const uint64_t pixels = uint64_t{storedSize_.width} * storedSize_.height;
   if (FitsMaxDimensions() && pixels / kMostPixelsPerByte <= reader_.sizeHint) DecodeOnce();
   Require(Image().depth == kBitDepth || options.bitDepth == eQUORBitDepthOptionEightBits,
           eQUORErrorUnsupportedFormat);
@@ -82,23 +158,26 @@ AVIFDecoder::AVIFDecoder(InputStream& stream, DecodeOptions& options)
 void AVIFDecoder::DecodeOnce() {
   if (!decodeResult_) decodeResult_ = avifDecoderNextImage(decoder_.get());
   description_.sourceBitDepth = static_cast<uint8_t>(Image().depth);
-  // The size that the container gave is the one that was held against the maximum.
-  Require(decodeResult_ == AVIF_RESULT_OK && ImageSize() == Layout().size, eQUORErrorReadFailed);
+  Require(decodeResult_ == AVIF_RESULT_OK && ImageSize() == storedSize_, eQUORErrorReadFailed);
 }
 
 void AVIFDecoder::FillImagePixelPartBuffers(TargetBuffers buffers) {
   DecodeOnce();
-  targetSize_.Deliver(Layout(), buffers[0], [&](uint8_t* pixels) { ConvertToRgb(pixels); });
-}
-
-void AVIFDecoder::ConvertToRgb(uint8_t* pixels) const {
-  avifRGBImage rgb;
-  avifRGBImageSetDefaults(&rgb, &Image());
-  rgb.depth = kBitDepth;
-  rgb.format = HasAlpha() ? AVIF_RGB_FORMAT_RGBA : AVIF_RGB_FORMAT_RGB;
-  rgb.pixels = pixels;
-  rgb.rowBytes = static_cast<uint32_t>(Layout().rowBytes);
-  Require(avifImageYUVToRGB(&Image(), &rgb) == AVIF_RESULT_OK, eQUORErrorFailed);
+  uint8_t* destination = buffers[0];
+  if (appliedTurn_ != eQUOROrientationNone) {
+    // The picture is turned whole, as the resampler then reads it.
+    targetSize_.Deliver(Layout(), destination, [&](uint8_t* pixels) {
+      const PixelLayout stored = StoredLayout();
+      Buffer<uint8_t> rgb(stored.TotalBytes());
+      RgbBatches::ConvertToRgb(Image(), stored, rgb.data());
+      ApplyImageOrientation({stored, rgb.data()}, appliedTurn_, pixels);
+    });
+  } else if (NeedsResampling()) {
+    RgbBatches batches(Image(), Layout());
+    targetSize_.DeliverRows(Layout(), destination, {.decoder = &batches});
+  } else {
+    RgbBatches::ConvertToRgb(Image(), Layout(), destination);
+  }
 }
 
 bool HasAVIFBrands(InputStream& stream) {

@@ -18,13 +18,6 @@ Bytes ReadWholeStream(InputStream& stream) {
   return file;
 }
 
-// Of the eight orientations, only the two quarter turns are not their own inverse.
-QUOROrientation Undone(QUOROrientation turn) {
-  if (turn == eQUOROrientationRotateClockwise) return eQUOROrientationRotateCounterClockwise;
-  if (turn == eQUOROrientationRotateCounterClockwise) return eQUOROrientationRotateClockwise;
-  return turn;
-}
-
 class HEIFDecoderNative final : public RgbDecoder {
  public:
   HEIFDecoderNative(InputStream& stream, DecodeOptions& options);
@@ -68,14 +61,10 @@ HEIFDecoderNative::HEIFDecoderNative(InputStream& stream, DecodeOptions& options
       file_(ReadWholeStream(stream)),
       image_(file_),
       iccProfile_(image_.ReadICCProfile()) {
-  const HEIFOrientation orientation = image_.Orientation();
-  if (options.GetIntValue(eQUORFormatHEIF, eQUORHEIFOptionTurnUpright) == 0u) {
-    appliedTurn_ = eQUOROrientationNone;
-    ownTurn_ = orientation.byCodec ? Undone(orientation.turn) : eQUOROrientationNone;
-  } else {
-    appliedTurn_ = orientation.turn;
-    ownTurn_ = orientation.byCodec ? eQUOROrientationNone : orientation.turn;
-  }
+  const UprightTurns turns(image_.Orientation(),
+                           options.GetIntValue(eQUORFormatHEIF, eQUORHEIFOptionTurnUpright) != 0u);
+  appliedTurn_ = turns.applied;
+  ownTurn_ = turns.own;
 
   Describe(OrientedSize(image_.Size(), ownTurn_), image_.Transparency() != eQUORTransparencyNone);
   description_.transparency = image_.Transparency();

@@ -1,5 +1,6 @@
 #include "platform/heif/native_image.h"
 
+#include "base/byte_reader.h"
 #include "platform/heif/primary_item.h"
 #include "platform/heif/system_libheif.h"
 
@@ -13,6 +14,17 @@ void Check(const heif_error& result) {
                           result.subcode == heif_suberror_No_ftyp_box;
   Require(result.code == heif_error_Ok,
           lacksCodec ? eQUORErrorCodecNotAvailable : eQUORErrorFailed);
+}
+
+// An Exif item begins with the offset of its TIFF header; empty if that is past the end.
+ByteView TiffHeaderOf(ByteView item) {
+  ByteView tiff;
+  CatchError([&] {
+    ByteReader prefix(item);
+    prefix.Skip(prefix.U32BE());
+    tiff = prefix.Rest();
+  });
+  return tiff;
 }
 
 }  // namespace
@@ -57,7 +69,7 @@ QUORTransparencyType NativeHEIFImage::Transparency() const {
 HEIFOrientation NativeHEIFImage::Orientation() const {
   const PrimaryItem item = FindPrimaryItem(file_);
   if (item.transform != eQUOROrientationNone) return {item.transform, true};
-  return {ReadExifRotation(ReadExif()), false};
+  return {ReadExifRotation(TiffHeaderOf(ReadExif())), false};
 }
 
 Bytes NativeHEIFImage::ReadExif() const {

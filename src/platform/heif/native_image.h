@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/buffer.h"
+#include "platform/heif/container_orientation.h"
 #include "quor/types.h"
 
 struct heif_context;
@@ -16,14 +17,6 @@ namespace QUOR::Impl {
 struct Libheif;
 
 bool IsNativeHEIFAvailable();
-
-// What makes a stored image upright: the container's rotations and mirrors, or else the rotation
-// that EXIF asks for.
-struct HEIFOrientation {
-  QUOROrientation turn = eQUOROrientationNone;
-  // The codec carries out what the container asks for; a turn that only EXIF knows it leaves to us.
-  bool byCodec = false;
-};
 
 // Decoded rows of 8-bit RGB or RGBA, owned by the image that answered with them.
 struct HEIFRows {

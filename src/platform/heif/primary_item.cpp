@@ -1,8 +1,7 @@
 #include "platform/heif/primary_item.h"
 
-#include <array>
-
 #include "base/byte_reader.h"
+#include "platform/heif/container_orientation.h"
 
 namespace QUOR::Impl {
 namespace {
@@ -83,70 +82,6 @@ Vector<Box> FindProperties(const ByteReader& iprp, uint32_t item) {
   return properties;
 }
 
-uint32_t ReadExifOrientation(ByteView item) {
-  constexpr uint16_t kOrientationTag = 274;
-  constexpr uint16_t kShortType = 3;
-  constexpr size_t kEntrySize = 12;
-
-  ByteReader prefix(item);
-  prefix.Skip(prefix.U32BE());
-  const ByteView tiff = prefix.Rest();
-  const bool isLittleEndian = StartsWith(tiff, "II");
-  const auto u16 = isLittleEndian ? &ByteReader::U16LE : &ByteReader::U16BE;
-  const auto u32 = isLittleEndian ? &ByteReader::U32LE : &ByteReader::U32BE;
-
-  ByteReader header(tiff);
-  header.Skip(kTypeSize);
-  ByteReader directory(tiff);
-  directory.Skip((header.*u32)());
-  for (uint32_t count = (directory.*u16)(); count > 0; --count) {
-    ByteReader entry(directory.Take(kEntrySize));
-    if ((entry.*u16)() == kOrientationTag && (entry.*u16)() == kShortType && (entry.*u32)() == 1) {
-      return (entry.*u16)();
-    }
-  }
-  return 0;
-}
-
-// By quarter turns counter-clockwise.
-constexpr std::array kRotations = {eQUOROrientationNone, eQUOROrientationRotateCounterClockwise,
-                                   eQUOROrientationRotate180, eQUOROrientationRotateClockwise};
-
-// An orientation as what it does to a point of an image centred on 0, x to the right and y down:
-// x and y are exchanged, and then either may change its sign.
-struct PointMap {
-  bool operator==(const PointMap&) const = default;
-
-  bool exchanges;
-  bool negatesX;
-  bool negatesY;
-};
-
-// By QUOROrientation.
-constexpr std::array<PointMap, 8> kPointMaps = {{{false, false, false},
-                                                 {false, true, false},
-                                                 {false, true, true},
-                                                 {false, false, true},
-                                                 {true, false, false},
-                                                 {true, true, false},
-                                                 {true, true, true},
-                                                 {true, false, true}}};
-
-// `first`, and then `second`.
-QUOROrientation Composed(QUOROrientation first, QUOROrientation second) {
-  const PointMap a = kPointMaps[first];
-  const PointMap b = kPointMaps[second];
-  const PointMap both = {a.exchanges != b.exchanges,
-                         b.negatesX != (b.exchanges ? a.negatesY : a.negatesX),
-                         b.negatesY != (b.exchanges ? a.negatesX : a.negatesY)};
-  return QUOROrientation(std::ranges::find(kPointMaps, both) - kPointMaps.begin());
-}
-
-// The codec takes a clear lowest bit to exchange top and bottom, and a set one left and right.
-QUOROrientation Mirror(uint8_t axis) {
-  return (axis & 1) != 0 ? eQUOROrientationMirrorHorizontal : eQUOROrientationMirrorVertical;
-}
-
 }  // namespace
 
 PrimaryItem FindPrimaryItem(ByteView file) {
@@ -159,18 +94,12 @@ PrimaryItem FindPrimaryItem(ByteView file) {
   PrimaryItem item = {.exists = !type.empty(), .isHevc = StartsWith(type, "hvc1")};
   for (Box& property : FindProperties(FindBox(meta, "iprp"), id)) {
     if (property.Is("irot")) {
-      item.transform = Composed(item.transform, kRotations[property.body.U8() % kRotations.size()]);
+      item.transform = Composed(item.transform, ContainerRotation(property.body.U8()));
     }
-    if (property.Is("imir")) item.transform = Composed(item.transform, Mirror(property.body.U8()));
+    if (property.Is("imir"))
+      item.transform = Composed(item.transform, ContainerMirror(property.body.U8()));
   }
   return item;
-}
-
-QUOROrientation ReadExifRotation(ByteView item) {
-  uint32_t value = 0;
-  CatchError([&] { value = ReadExifOrientation(item); });
-  const QUOROrientation orientation{value - 1};
-  return std::ranges::count(kRotations, orientation) != 0 ? orientation : eQUOROrientationNone;
 }
 
 }  // namespace QUOR::Impl

@@ -17,7 +17,4 @@ struct PrimaryItem {
 // Throws eQUORErrorFailed for a box that is cut short.
 PrimaryItem FindPrimaryItem(ByteView file);
 
-// The rotation that an Exif item asks for; none if it is damaged or asks for a mirror image.
-QUOROrientation ReadExifRotation(ByteView item);
-
 }  // namespace QUOR::Impl

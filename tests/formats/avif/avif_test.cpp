@@ -64,12 +64,112 @@ TEST(AVIFDecoder, GivesTheProfileAndExifThatAvifencStored) {
   EXPECT_TRUE(bare.Block(QUORDecoderGetEXIF_1_Data).empty());
 }
 
-TEST(AVIFDecoder, Resamples) {
-  const ByteVector file = MakeAVIF(SmoothImage({35, 27}, 4));
-  const Image resampled = Decode(file, [](DecodeOptions* options) {
-    QUORDecodeOptionsSetImageResampling(options, eQUORResamplingLanczos, {50, 9});
-  });
-  EXPECT_EQ(resampled.bytes, EncodeRaw(Decode(file), {eQUORResamplingLanczos, {50, 9}}));
+// Tall enough that the resampler reads the rows in several batches, each converted apart.
+TEST(AVIFDecoder, ResamplesWhatItDeliversWhole) {
+  const struct {
+    QUORDimension size;
+    uint32_t components;
+    bool subsampled;
+    AVIFSettings turns;
+  } cases[] = {{{35, 27}, 4, false, {}},
+               {{35, 301}, 3, true, {}},
+               {{36, 300}, 4, true, {}},
+               {{35, 150}, 3, true, {.containerOrientation = 6}},
+               {{35, 150}, 3, true, {.exifOrientation = 8}}};
+  for (const auto& test : cases) {
+    SCOPED_TRACE(&test - cases);
+    AVIFSettings settings = test.turns;
+    settings.subsampled = test.subsampled;
+    const ByteVector file = MakeAVIF(SmoothImage(test.size, test.components), settings);
+    for (const QUORDimension target : {QUORDimension(50, 9), QUORDimension(20, 400)}) {
+      const Image resampled = Decode(file, [&](DecodeOptions* options) {
+        QUORDecodeOptionsSetImageResampling(options, eQUORResamplingLanczos, target);
+      });
+      EXPECT_EQ(resampled.bytes, EncodeRaw(Decode(file), {eQUORResamplingLanczos, target}));
+    }
+  }
+}
+
+Configure Turned(QUOROrientation orientation) {
+  return
+      [=](DecodeOptions* options) { QUORDecodeOptionsSetImageOrientation(options, orientation); };
+}
+
+void AsStored(DecodeOptions* options) {
+  QUORDecodeOptionsSetIntValue(options, eQUORFormatAVIF, eQUORAVIFOptionTurnUpright, 0);
+}
+
+std::optional<uint32_t> AppliedTurn(const Decoding& decoder) {
+  return decoder.Integer(eQUORFormatAVIF, eQUORAVIFKeyAppliedOrientation);
+}
+
+// libheif converts the colours in its own way, and so differs from libavif by a little.
+constexpr int kLibheifTolerance = 3;
+
+void ExpectMirrorsAsTheContainerSays(const Image& image) {
+  const ByteVector plain = MakeAVIF(image);
+  const AVIFSettings cases[] = {
+      {.exifOrientation = 5},      {.containerOrientation = 2, .exifOrientation = 6},
+      {.containerOrientation = 4}, {.containerOrientation = 5, .exifOrientation = 5},
+      {.containerOrientation = 7}, {.containerOrientation = 8, .exifOrientation = 2}};
+  for (const AVIFSettings& settings : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << settings.containerOrientation << " " << settings.exifOrientation);
+    const ByteVector file = MakeAVIF(image, settings);
+    const QUOROrientation turn{settings.containerOrientation - 1};
+    const Decoding decoder(file);
+    EXPECT_EQ(AppliedTurn(decoder), turn);
+    const Image delivered = decoder.Fill();
+    EXPECT_EQ(MaxDifference(delivered, Decode(plain, Turned(turn))), 0);
+    if (image.componentCount == 3) {
+      EXPECT_LE(MaxDifference(delivered, ReadHEIF(file)), kLibheifTolerance);
+    }
+
+    const Decoding stored(file, AsStored);
+    EXPECT_EQ(AppliedTurn(stored), eQUOROrientationNone);
+    EXPECT_EQ(MaxDifference(stored.Fill(), Decode(plain)), 0);
+  }
+}
+
+// As for HEIF: the container's turns, or else those of EXIF, are carried out once and reported,
+// and undone on request.
+TEST(AVIFDecoder, TurnsOnceWhoeverAsks) {
+  const Image image = SmoothImage({48, 32}, 3);
+  const ByteVector plain = MakeAVIF(image);
+  for (const uint16_t value : {3, 6, 8}) {
+    const QUOROrientation turn{value - 1u};
+    const Image upright = Decode(plain, Turned(turn));
+    for (const AVIFSettings& settings :
+         {AVIFSettings{.containerOrientation = value},
+          {.exifOrientation = value},
+          {.containerOrientation = value, .exifOrientation = value}}) {
+      SCOPED_TRACE(testing::Message()
+                   << settings.containerOrientation << " " << settings.exifOrientation);
+      const ByteVector file = MakeAVIF(image, settings);
+      const Decoding decoder(file);
+      EXPECT_EQ(AppliedTurn(decoder), turn);
+      const Image delivered = decoder.Fill();
+      EXPECT_EQ(MaxDifference(delivered, upright), 0);
+      if (settings.containerOrientation != 1) {
+        EXPECT_LE(MaxDifference(delivered, ReadHEIF(file)), kLibheifTolerance);
+      }
+
+      const Decoding stored(file, AsStored);
+      EXPECT_EQ(AppliedTurn(stored), eQUOROrientationNone);
+      EXPECT_EQ(MaxDifference(stored.Fill(), Decode(plain)), 0);
+      EXPECT_LE(MaxDifference(Decode(file, AsStored), ReadHEIF(file, true)), kLibheifTolerance);
+    }
+  }
+}
+
+// The container's mirrors are carried out and reported as its turns are, and undone with them; the
+// mirrors that only EXIF asks for are left alone. libheif turns the colours of a file with alpha,
+// and leaves the alpha as it is stored, so it judges only the files without.
+TEST(AVIFDecoder, MirrorsAsTheContainerSays) {
+  for (const uint32_t components : {3, 4}) {
+    SCOPED_TRACE(components);
+    ExpectMirrorsAsTheContainerSays(SmoothImage({48, 32}, components));
+  }
 }
 
 TEST(AVIFDecoder, DoesNotDecodeAboveTheMaximumDimensions) {
