@@ -570,6 +570,11 @@ TEST_P(ClaimedSize, CostsWhatItsDataAndTargetCover) {
   for (const uint32_t method : row.methods) {
     SCOPED_TRACE(testing::Message() << "method " << method);
     const ProcessCost cost = CostInProcess(method);
+    // The figures of each row, for the record of what the bounds leave.
+    constexpr double kMegabyte = 1 << 20;
+    std::printf("[ figures  ] %s, method %u: %.0f MB held, %.0f MB resident, %.2f s\n", row.name,
+                method, static_cast<double>(cost.heldBytes) / kMegabyte,
+                static_cast<double>(cost.residentBytes) / kMegabyte, cost.seconds);
     EXPECT_LE(cost.heldBytes, mostBytes);
     EXPECT_LE(cost.residentBytes, mostBytes);
     EXPECT_LT(cost.seconds, kMostSeconds);
