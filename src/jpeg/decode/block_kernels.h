@@ -157,7 +157,8 @@ struct BlockKernels {
   }
 
  private:
-  [[gnu::noinline, gnu::cold]] static void OnBadCode(ScanState& state, const BitCursor& in) {
+  // The cursor stays in registers: it is handed over only on the way to the cold call.
+  QUOR_LANE_OP void OnBadCode(ScanState& state, const BitCursor& in) {
     state.reader.SetCursor(in);
     state.OnDamage();
   }
