@@ -24,7 +24,8 @@ ByteVector WriteWithCjpeg(bool grey, const std::string& options, const std::stri
     if (grey) {
       pixels.push_back(photograph.bytes[at + 1]);
     } else {
-      pixels.insert(pixels.end(), &photograph.bytes[at], &photograph.bytes[at + 3]);
+      const auto first = photograph.bytes.begin() + static_cast<ptrdiff_t>(at);
+      pixels.insert(pixels.end(), first, first + 3);
     }
   }
   WriteFile(folder / "in.pnm", pixels);
