@@ -234,6 +234,27 @@ Coefficients ReadCoefficients(std::span<const uint8_t> file) {
   return coefficients;
 }
 
+Verdict Judge(std::span<const uint8_t> file) {
+  Verdict verdict;
+  Reader reader;
+  reader.client_data = &verdict;
+  reader.errors.emit_message = [](j_common_ptr codec, int level) {
+    if (level >= 0) return;
+    char text[JMSG_LENGTH_MAX];
+    codec->err->format_message(codec, text);
+    static_cast<Verdict*>(codec->client_data)->warnings.emplace_back(text);
+  };
+  try {
+    reader.Start(file, {});
+    std::vector<uint8_t> samples(size_t{reader.output_width} * reader.output_height *
+                                 reader.output_components);
+    reader.ReadRows(samples.data());
+  } catch (const std::runtime_error& error) {
+    verdict.error = error.what();
+  }
+  return verdict;
+}
+
 std::vector<Segment> ReadSegments(std::span<const uint8_t> file) {
   Reader reader;
   for (int index = 0; index < 16; ++index) jpeg_save_markers(&reader, JPEG_APP0 + index, 0xFFFF);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace QUOR::Test::Libjpeg {
@@ -98,6 +99,14 @@ Pixels Read(std::span<const uint8_t> file, const ReadOptions& options = {});
 // The same into a buffer that is large enough, as a benchmark wants it.
 void ReadInto(std::span<const uint8_t> file, uint8_t* samples, const ReadOptions& options = {});
 Coefficients ReadCoefficients(std::span<const uint8_t> file);
+
+// What the library says of a stream as it decodes it whole, through its error manager: each warning
+// in turn, and the error if one ends the decode.
+struct Verdict {
+  std::vector<std::string> warnings;
+  std::string error;
+};
+Verdict Judge(std::span<const uint8_t> file);
 std::vector<Segment> ReadSegments(std::span<const uint8_t> file);
 
 }  // namespace QUOR::Test::Libjpeg

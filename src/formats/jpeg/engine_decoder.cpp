@@ -57,6 +57,7 @@ JpegEngineDecoder::JpegEngineDecoder(InputStream& stream, Settings settings,
                                      const GXJPEGMarkerCallbacks* markers)
     : JpegEngineDecoder(settings.eighths) {
   stream_ = &stream;
+  toleratesDamage_ = settings.toleratesDamage;
   const GXJPEGInputCallbacks input = {.context = this, .read = StreamRead};
   const GXJPEGWarningCallback warnings = {.context = this, .onWarning = HearWarning};
   const GXJPEGDecodeParameters parameters = ParametersFor(settings.eighths);
@@ -88,12 +89,15 @@ JpegEngineDecoder::JpegEngineDecoder(ByteView data, ByteView tables, uint32_t ei
   CheckJpegStatus(ReadHeader(nullptr));
 }
 
-// Only a cut matters here; the rest of what is tolerated is the engine's business.
+// A progressive frame that is cut in a later scan is what its earlier scans make of it. Any other
+// cut fails the decode, and so does damage unless it is tolerated; where it fails, the engine stops
+// at once rather than read on.
 bool JpegEngineDecoder::HearWarning(void* self, int32_t code, const void* /*state*/) {
-  if (code == eGXJPEGErrorUnexpectedEndOfData) {
-    static_cast<JpegEngineDecoder*>(self)->heardEndOfData_ = true;
-  }
-  return true;
+  auto& decoder = *static_cast<JpegEngineDecoder*>(self);
+  const bool isCut = code == eGXJPEGErrorUnexpectedEndOfData;
+  if (isCut && decoder.tables_.frameType == eGXJPEGFrameProgressive) return true;
+  if (isCut || !decoder.toleratesDamage_) decoder.heardFailure_ = true;
+  return decoder.toleratesDamage_;
 }
 
 bool JpegEngineDecoder::StreamRead(void* self, uint8_t* buffer, uint32_t count, uint32_t* got) {
@@ -172,9 +176,9 @@ GXJPEGError JpegEngineDecoder::DecodeRows(const GXJPEGPlaneDescriptor& planes, u
   const GXJPEGError status = GXJPEGDecoderDecodeRowsToPlanes(
       engine_.get(), &full, takesRest ? UINT32_MAX : rowCount * kFullSize / engineEighths_);
   streamError_.Rethrow();
-  // A progressive frame that is cut in a later scan is what its earlier scans make of it.
-  const bool isCut = heardEndOfData_ && tables_.frameType != eGXJPEGFrameProgressive;
-  return status == eGXJPEGErrorNone && isCut ? eGXJPEGErrorUnexpectedEndOfData : status;
+  // Whatever the engine made of it, damage that ends the decode is reported as the data ending.
+  const bool fails = heardFailure_ && (status == eGXJPEGErrorNone || !toleratesDamage_);
+  return fails ? eGXJPEGErrorUnexpectedEndOfData : status;
 }
 
 }  // namespace QUOR::Impl

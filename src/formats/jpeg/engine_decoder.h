@@ -17,6 +17,9 @@ class JpegEngineDecoder {
   struct Settings {
     uint32_t eighths = kFullSize;  // The scale: 8, 6, 4, 2 or 1.
     bool wantsCoefficients = false;
+    // Goes on past damaged data. Otherwise the first damage ends the decode, and so does a cut,
+    // except in a later scan of a progressive frame.
+    bool toleratesDamage = false;
   };
 
   // The marker callbacks, which may be null, are called only here.
@@ -44,7 +47,8 @@ class JpegEngineDecoder {
   // the whole image, so that a caller need not hold all of it.
   uint32_t BatchRows() const;
   // A whole number of BatchRows, or the rest of the image. The engine goes on past data that ends
-  // in the last MCU row of a sequential frame, with what was not read cleared; that fails here too.
+  // in the last MCU row of a sequential frame, with what was not read cleared; that fails here too,
+  // as does any damage unless it is tolerated.
   GXJPEGError DecodeRows(const GXJPEGPlaneDescriptor& planes, uint32_t rowCount);
   uint32_t FinishedRows() const { return Reduce(NextBand().top); }
 
@@ -61,7 +65,8 @@ class JpegEngineDecoder {
 
   InputStream* stream_ = nullptr;
   DeferredError streamError_;
-  std::atomic<bool> heardEndOfData_ = false;  // Tasks of the engine may tell it.
+  bool toleratesDamage_ = true;
+  std::atomic<bool> heardFailure_ = false;  // Tasks of the engine may tell it.
   // What the engine's own figures are still to be scaled by; at an eighth it has done that itself.
   uint32_t engineEighths_;
   const bool isEighth_;

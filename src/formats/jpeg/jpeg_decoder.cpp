@@ -69,7 +69,8 @@ bool JpegDecoder::IsSwitchedOn(QUORJpegDecodeKey key) const {
 }
 
 void JpegDecoder::ReadHeader() {
-  JpegEngineDecoder::Settings settings = {.wantsCoefficients = wantsCoefficients_};
+  JpegEngineDecoder::Settings settings = {.wantsCoefficients = wantsCoefficients_,
+                                          .toleratesDamage = options_.noDecodeErrors};
   if (!wantsCoefficients_) settings.eighths = EighthsOf(options_.directDecode);
   JpegMetadataReader reader;
   const GXJPEGMarkerCallbacks markers = reader.Callbacks();
@@ -107,7 +108,10 @@ void JpegDecoder::ChooseSizes() {
       nativeSize_.width / kBlockSide >= target.width &&
       nativeSize_.height / kBlockSide >= target.height) {
     Require(stream_.SeekTo(0), eQUORErrorReadFailed);
-    engine_.emplace(stream_, JpegEngineDecoder::Settings{.eighths = 1}, nullptr);
+    engine_.emplace(
+        stream_,
+        JpegEngineDecoder::Settings{.eighths = 1, .toleratesDamage = options_.noDecodeErrors},
+        nullptr);
     nativeSize_ = engine_->Size();
   }
 

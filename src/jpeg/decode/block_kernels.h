@@ -36,12 +36,10 @@ struct BlockKernels {
           end = mcu + 1;
         }
         const Token dc = in.ReadToken(*block->dcTable);
-        if (dc.IsBadCode()) state.FailBlock(eGXJPEGErrorBadHuffmanTable);
+        if (dc.IsBadCode()) state.OnBadDcCode();
         values[0] = Predict(state, *block, dc);
-        if (!ReadAcValues(in, *block->acTable, values)) [[unlikely]] {
-          state.reader.SetCursor(in);
-          state.OnBadAcCode();
-        }
+        if (!ReadAcValues(in, *block->acTable, values)) [[unlikely]]
+          OnBadCode(state, in);
       }
     }
     state.reader.SetCursor(in);
@@ -63,7 +61,7 @@ struct BlockKernels {
           value = static_cast<int16_t>(value + (in.ReadBits(1) << plan.scan.al));
         } else {
           const Token dc = in.ReadToken(*block->dcTable);
-          if (dc.IsBadCode()) ThrowGXJPEGError(eGXJPEGErrorBadHuffmanTable);
+          if (dc.IsBadCode()) state.OnBadDcCode();
           value = static_cast<int16_t>(Predict(state, *block, dc) << plan.scan.al);
         }
       }
@@ -89,6 +87,9 @@ struct BlockKernels {
       for (size_t k = scan.ss; k <= scan.se; ++k) {
         const Token token = in.ReadToken(table);
         if (IsEndOfBand(token)) {
+          // A code that matches nothing ends the band as an end of band would.
+          if (token.IsBadCode()) [[unlikely]]
+            OnBadCode(state, in);
           at += ReadFollowingBlocks(in, token);
           break;
         }
@@ -130,9 +131,14 @@ struct BlockKernels {
         while (ahead != 0) {
           const Token token = in.ReadToken(table);
           if (IsEndOfBand(token)) {
+            if (token.IsBadCode()) [[unlikely]]
+              OnBadCode(state, in);
             endOfBandRun = ReadFollowingBlocks(in, token);
             break;
           }
+          // A new coefficient of a refinement is one step away from zero: its size is 1.
+          if (token.symbol.valueMask > 1) [[unlikely]]
+            OnBadCode(state, in);
           const uint64_t target = NthSetBit(ahead & ~known, token.symbol.run);
           if (target == 0) break;
           ReadCorrections(in, ahead & known & (target - 1), corrections);
@@ -151,6 +157,12 @@ struct BlockKernels {
   }
 
  private:
+  // The cursor stays in registers: it is handed over only on the way to the cold call.
+  QUOR_LANE_OP void OnBadCode(ScanState& state, const BitCursor& in) {
+    state.reader.SetCursor(in);
+    state.OnDamage();
+  }
+
   QUOR_LANE_OP int16_t Predict(ScanState& state, const McuBlock& block, Token difference) {
     int32_t& predictor = state.predictors[block.component];
     predictor = static_cast<int16_t>(predictor + difference.value);

@@ -212,12 +212,16 @@ class BufferedDriver final : public PipelinedDriver {
     const uint32_t mcuCount = frame_.mcusAcross * frame_.mcusDown;
     std::array<uint32_t, kMaxComponents> reached = {};
     bool isCut = false;
+    // Rows below the first cut of a first scan are never delivered, so no later scan decodes them.
+    uint32_t rowLimit = frame_.mcusDown;
     do {
       const Scan& scan = header_.scan;
       uint32_t scanReached = 0;
       if (frame_.IsProgressive()) {
-        scanReached =
-            DecodeProgressive(header_, source_.stream, source_.warnings, store) * frame_.mcusAcross;
+        const uint32_t rows =
+            DecodeProgressive(header_, source_.stream, source_.warnings, store, rowLimit);
+        if (scan.ss == 0 && scan.ah == 0) rowLimit = std::min(rowLimit, rows);
+        scanReached = rows * frame_.mcusAcross;
       } else {
         scanReached = DecodeSequential(header_, source_.stream, source_.warnings, store);
       }

@@ -47,8 +47,13 @@ void EntropyReader::Unstuff() {
   }
 }
 
-bool EntropyReader::HasOverrun() const {
-  return ended_ && (cursor_.next - end_) * 8 > static_cast<ptrdiff_t>(cursor_.count);
+bool EntropyReader::HasOverrun() const { return ended_ && UnreadBits() < 0; }
+
+// Until the end is in the buffer, what is there may be all that was left: the marker can follow
+// right after it.
+bool EntropyReader::HasLeftoverBytes() {
+  if (!ended_) cursor_.next = Extend(cursor_.next);
+  return !ended_ || UnreadBits() >= 8;
 }
 
 std::optional<uint32_t> EntropyReader::ReadRestartMarker() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "jpeg/decode/bit_cursor.h"
 #include "jpeg/decode/stream_reader.h"
 
@@ -28,14 +30,16 @@ class EntropyReader {
     return false;
   }
 
-  // Whether the cursor has come to the marker, or to the end of the stream.
-  bool HasReachedEnd() const { return ended_ && cursor_.next >= end_; }
+  // Whether a whole byte or more is left before the end. Takes in more of the data to see.
+  bool HasLeftoverBytes();
   // Whether the rest of the data up to that point is in the buffer, so that the cursor can be set
   // back to an earlier place in it.
   bool HasTakenEnd() const { return ended_; }
   // Whether zeros from beyond that point have been read as data.
   bool HasOverrun() const;
   bool EndsAtRestart() const { return marker_ && IsRestart(*marker_); }
+  // Whether a marker ends the data, rather than the end of the stream.
+  bool EndsAtMarker() const { return marker_.has_value(); }
 
   // Drops the rest of the interval. If a restart marker follows, starts on the data after it and
   // answers its number.
@@ -48,6 +52,10 @@ class EntropyReader {
   static constexpr size_t kCapacity = 8192;
 
   void BeginInterval();
+  // Of the data in the buffer: negative once zeros from past its end have been read.
+  ptrdiff_t UnreadBits() const {
+    return (end_ - cursor_.next) * 8 + static_cast<ptrdiff_t>(cursor_.count);
+  }
   const uint8_t* Extend(const uint8_t* next);
   void Unstuff();
 

@@ -107,6 +107,9 @@ void SequentialScanDecoder::DecodeLine(Block* mcuRow) {
       unread = readEnd;
       break;
     }
+    if (state_.mcusToRestart == 0 && (run.end < plan.mcusPerLine || line_ < plan.lineCount)) {
+      state_.CheckIntervalEnd();
+    }
   }
   if (unread == plan.mcusPerLine) return;
 
@@ -154,21 +157,29 @@ uint32_t DecodeSequential(const Header& header, JPEGStreamReader& stream, Warnin
 }
 
 uint32_t DecodeProgressive(const Header& header, JPEGStreamReader& stream, Warnings& warnings,
-                           CoefficientStore& store) {
+                           CoefficientStore& store, uint32_t rowLimit) {
   const ScanPlan plan(header);
   const BlockDecoder decode = SelectProgressiveDecoder(plan.scan);
   ScanState state(plan, stream, warnings);
   // Zeros read as data would lay a pattern over what the earlier scans have built, so the scan ends
   // where its data runs out. A restart marker that is not there means the same.
+  // Data that ends at a marker before the scan does is damage; the end of the stream is a cut.
   const auto cutAt = [&](uint32_t line) {
-    warnings.TolerateCut();
+    if (state.reader.EndsAtMarker()) {
+      state.OnDamage();
+    } else {
+      warnings.TolerateCut();
+    }
     return plan.McuRowOf(line);
   };
-  for (uint32_t line = 0; line < plan.lineCount; ++line) {
+  const auto lineEnd = static_cast<uint32_t>(
+      std::min<uint64_t>(plan.lineCount, uint64_t{rowLimit} * plan.linesPerMcuRow));
+  for (uint32_t line = 0; line < lineEnd; ++line) {
     McuRun run = {.line = store.McuRow(plan.McuRowOf(line)) + plan.OffsetOf(line),
                   .nonzero = store.NonzeroMasks(plan.McuRowOf(line)) + plan.OffsetOf(line)};
     for (; run.first < plan.mcusPerLine; run.first = run.end) {
       if (state.mcusToRestart == 0) {
+        state.CheckIntervalEnd();
         if (!state.reader.ReadRestartMarker()) return cutAt(line);
         state.BeginInterval();
       }
@@ -188,7 +199,7 @@ uint32_t DecodeProgressive(const Header& header, JPEGStreamReader& stream, Warni
       run.end = decodedEnd;
     }
   }
-  return header.frame.mcusDown;
+  return std::min(header.frame.mcusDown, rowLimit);
 }
 
 }  // namespace GXJPEG::Impl::inline Decoding

@@ -45,8 +45,8 @@ class SequentialScanDecoder {
 uint32_t DecodeSequential(const Header& header, JPEGStreamReader& stream, Warnings& warnings,
                           CoefficientStore& store);
 // Answers with the MCU rows that the scan's data reached: all of them, unless it was cut short and
-// that was tolerated.
+// that was tolerated. The rows from `rowLimit` on are left out, and the rest of the data with them.
 uint32_t DecodeProgressive(const Header& header, JPEGStreamReader& stream, Warnings& warnings,
-                           CoefficientStore& store);
+                           CoefficientStore& store, uint32_t rowLimit = UINT32_MAX);
 
 }  // namespace GXJPEG::Impl::inline Decoding

@@ -8,6 +8,7 @@ using QUOR::Impl::CeilDivide;
 
 ScanPlan::ScanPlan(const Header& header)
     : scan(header.scan),
+      isProgressive(header.frame.IsProgressive()),
       restartInterval(header.tables.restartInterval),
       mcusPerLine(header.frame.mcusAcross),
       lineCount(header.frame.mcusDown),

@@ -26,6 +26,7 @@ struct ScanPlan {
   uint32_t OffsetOf(uint32_t line) const { return line % linesPerMcuRow * blocksPerLine; }
 
   Scan scan;
+  bool isProgressive;
   uint32_t restartInterval;
   uint32_t mcusPerLine;
   uint32_t lineCount;

@@ -12,14 +12,23 @@ void ScanState::BeginInterval() {
   std::ranges::fill(predictors, 0);
 }
 
-void ScanState::OnBadAcCode() {
-  // The ones that pad an interval's last byte are no code either.
-  if (reader.HasReachedEnd()) return;
+void ScanState::OnDamage() {
   if (!warnings.ReportWarning(eGXJPEGErrorBadEntropyData)) FailBlock(eGXJPEGErrorBadEntropyData);
 }
 
+void ScanState::OnBadDcCode() {
+  warnings.ReportWarning(eGXJPEGErrorBadEntropyData);
+  FailBlock(eGXJPEGErrorBadHuffmanTable);
+}
+
+// An interval whose data ran out, or was not all read, has lost its place in the data.
+void ScanState::CheckIntervalEnd() {
+  if (reader.HasOverrun() || reader.HasLeftoverBytes()) OnDamage();
+}
+
 void ScanState::FailBlock(GXJPEGError cause) const {
-  ThrowGXJPEGError(plan.restartInterval == 0 ? eGXJPEGErrorBlockDecodeFailed : cause);
+  const bool hidesCause = plan.restartInterval == 0 && !plan.isProgressive;
+  ThrowGXJPEGError(hidesCause ? eGXJPEGErrorBlockDecodeFailed : cause);
 }
 
 bool ScanState::HasRunDry() const {

@@ -14,9 +14,15 @@ struct ScanState {
   }
 
   void BeginInterval();
-  // Fails the block, unless the warning is tolerated.
-  [[gnu::cold]] void OnBadAcCode();
-  // Ends a sequential scan. Without restarts all causes have the same code.
+  // Damage that decoding can get past fails the block, unless the warning is tolerated.
+  [[gnu::cold]] void OnDamage();
+  // A DC code that matches nothing leaves every later prediction unknown, so the block fails
+  // whatever the answer; a listener hears of it first.
+  [[noreturn, gnu::cold]] void OnBadDcCode();
+  // At the end of an interval that a restart marker follows: its data must have reached that far
+  // and no further.
+  void CheckIntervalEnd();
+  // Ends the scan. Without restarts all causes of a sequential scan have the same code.
   [[noreturn, gnu::cold]] void FailBlock(GXJPEGError cause) const;
   // Whether the scan's data has run out. An interval that is merely too short has not.
   bool HasRunDry() const;

@@ -86,13 +86,43 @@ TEST(Damage, HarmlessOdditiesChangeNothing) {
   }
   for (const ByteVector& odd :
        {Spliced(file, 0, 0, {1, 0xFF, 0xE1, 2}), Spliced(file, 2, 2, {0xFF, 0xFF, kDHT, 0, 2, 9}),
-        Spliced(file, restart, restart, {1, 2, 0xFF, 0xFF}),
-        Spliced(file, file.size() - 2, file.size()), sameIds}) {
+        Spliced(file, restart, restart, {0xFF, 0xFF}), Spliced(file, file.size() - 2, file.size()),
+        sameIds}) {
     for (const bool parallel : {false, true}) {
       EXPECT_EQ(EngineDecode(odd, {.strict = true, .parallelHuffman = parallel}).bytes,
                 EngineDecode(file).bytes);
     }
   }
+}
+
+// Bytes left before a restart marker, an interval that runs into the next one, a scan whose data
+// ends at the next scan's marker: strict mode stops at each with the data's damage, and a listener
+// hears of it and decides.
+TEST(Damage, DataThatLosesItsPlaceIsDamage) {
+  const ByteVector restarts = SmallFile({.restartInterval = 1});
+  const size_t restart = FindJpegMarker(restarts, kRST0 + 1);
+  const ByteVector progressive = SmallFile({.progressive = true});
+  const size_t firstData = EndOfJpegSegment(progressive, kSOS);
+  size_t firstEnd = firstData;
+  while (progressive[firstEnd] != 0xFF || progressive[firstEnd + 1] == 0) ++firstEnd;
+  const ByteVector cases[] = {
+      Spliced(restarts, restart, restart, {1, 2}),
+      Spliced(restarts, restart - 2, restart),
+      Spliced(progressive, firstData, firstEnd),
+  };
+  for (const ByteVector& damaged : cases) {
+    SCOPED_TRACE(&damaged - cases);
+    for (const bool parallel : {false, true}) {
+      EXPECT_EQ(StatusOf(damaged, {.strict = true, .parallelHuffman = parallel}),
+                eGXJPEGErrorBadEntropyData);
+    }
+    Listener listener = {false};
+    const GXJPEGWarningCallback callback = listener.Callback();
+    EXPECT_EQ(StatusOf(damaged, {.warnings = &callback}), eGXJPEGErrorBadEntropyData);
+    EXPECT_EQ(listener.codes, std::vector<int32_t>{eGXJPEGErrorBadEntropyData});
+  }
+  // Tolerated, the bytes before a marker are dropped.
+  EXPECT_EQ(EngineDecode(cases[0]).bytes, EngineDecode(restarts).bytes);
 }
 
 TEST(Damage, QuantizersHoldFromAComponentsFirstScan) {

@@ -283,6 +283,46 @@ ByteVector HugeSeparateLzw() {
 
 constexpr QUORDimension kTiffClaim = {20000, 20000};
 
+
+// A progressive grey frame claiming 60000 x 60000, whose first scan has no data at all and whose
+// second, an AC scan, is nothing but runs of 32767 blocks that end their band: 4.9 KB that reach
+// every block.
+ByteVector ProgressiveJpegWithAnEmptyFirstScan() {
+  constexpr uint32_t kSide = 60000;
+  constexpr uint32_t kBlocks = (kSide / 8) * (kSide / 8);
+  constexpr uint32_t kLongestRun = 32767;
+  ByteBuilder jpeg;
+  jpeg.Add(ByteVector{0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0}).Add(ByteVector(64, 1));
+  jpeg.Add(ByteVector{0xFF, 0xC2, 0, 11, 8}).BE(2, kSide).BE(2, kSide);
+  jpeg.Add(ByteVector{1, 1, 0x11, 0});
+  // Each table has a single code, 0, of one bit: a DC difference of 0, and a run of the longest.
+  const auto table = [&](uint8_t classAndId, uint8_t symbol) {
+    jpeg.Add(ByteVector{0xFF, 0xC4, 0, 20, classAndId, 1}).Zeros(15).Add(ByteVector{symbol});
+  };
+  const auto scan = [&](uint8_t ss, uint8_t se) {
+    jpeg.Add(ByteVector{0xFF, 0xDA, 0, 8, 1, 1, 0, ss, se, 0});
+  };
+  table(0x00, 0x00);
+  scan(0, 0);
+  table(0x10, 0xE0);
+  scan(1, 63);
+  // The code and 14 ones: 2^14 + 16383 blocks.
+  uint32_t bits = 0;
+  uint32_t count = 0;
+  const auto put = [&](uint32_t value, uint32_t length) {
+    bits = bits << length | value;
+    for (count += length; count >= 8; count -= 8) {
+      const auto byte = static_cast<uint8_t>(bits >> (count - 8));
+      jpeg.Add(ByteVector{byte});
+      if (byte == 0xFF) jpeg.Add(ByteVector{0});
+    }
+  };
+  for (uint32_t blocks = 0; blocks < kBlocks; blocks += kLongestRun) put(0x3FFF, 15);
+  if (count > 0) put((1U << (8 - count)) - 1, 8 - count);
+  jpeg.Add(ByteVector{0xFF, 0xD9});
+  return jpeg.bytes;
+}
+
 const Case kCases[] = {
     {"GIF with a screen of 65535 x 65535", HugeScreenGif, {17, 9}},
     {"GIF, turned",
@@ -394,6 +434,13 @@ const Case kCases[] = {
     {"tiled LZW TIFF claiming 60000 x 60000", HugeLzwTiles, {100, 100}},
     {"LZW TIFF in separate planes claiming 20000 x 20000", HugeSeparateLzw, {100, 100}},
     {"progressive JPEG claiming 60000 x 60000", [] { return SmallJpeg(true, 299); }, {100, 100}},
+    {"progressive JPEG whose first scan is empty", ProgressiveJpegWithAnEmptyFirstScan, {100, 100}},
+    {"progressive JPEG whose first scan is empty, without decode errors",
+     ProgressiveJpegWithAnEmptyFirstScan,
+     {100, 100},
+     {eQUORResamplingBicubic},
+     eQUOROrientationNone,
+     true},
     {"baseline JPEG claiming 60000 x 60000, without decode errors",
      [] { return SmallJpeg(false, 959); },
      {100, 100},
