@@ -50,7 +50,8 @@ class InputOutputStream final : public OutputStream {
   using OutputStream::Write;
   void Write(const void* data, uint64_t count) override;
   uint64_t Read(void* buffer, uint64_t count);
-  // Does nothing without a seek callback.
+  // Served from the bytes read ahead where it lands among them; otherwise it needs the host's
+  // seek, and throws eQUORErrorNoSeekCallback without one.
   void Seek(int64_t offset, QUORSeekOrigin origin);
   // For an encoder whose file would be worthless without the patches.
   void RequireSeek() const { Require(callbacks_.seek != nullptr, eQUORErrorNoSeekCallback); }
