@@ -74,7 +74,9 @@ TEST(InputStream, FailsToReadFromAnUnknownPosition) {
   EXPECT_TRUE(stream.SeekTo(50));
   EXPECT_EQ(stream.Read(&byte, 1), 1u);
   host.reads.failAt = host.reads.count;
-  EXPECT_EQ(CatchError([&] { stream.ReadExact(&byte, 100); }), eQUORErrorReadFailed);
+  ByteVector bytes(100);
+  EXPECT_EQ(CatchError([&] { stream.ReadExact(bytes.data(), bytes.size()); }),
+            eQUORErrorReadFailed);
 }
 
 TEST(InputStream, DoesNotTakeAClaimedLengthAtItsWord) {
