@@ -31,11 +31,12 @@ class InputStream : public QUORBase {
   Bytes ReadUpTo(uint64_t count);
 
   // A seek to bytes that the cache still holds, behind or ahead, is served from them, and one ahead
-  // is read on to where the host cannot seek: a host that only reads forward can be sniffed and read
-  // in order. A seek that needs the host's and finds no callback throws eQUORErrorNoSeekCallback;
-  // one that the host fails throws eQUORErrorReadFailed, and reads then fail too, rather than
-  // deliver bytes from the wrong place, until a seek from the start or the end succeeds. The answer
-  // is always true; it lets a caller say what it needs as Require(stream.SeekTo(...)).
+  // is read on to where the host cannot seek: a host that only reads forward can be sniffed and
+  // read in order. A seek that needs the host's and finds no callback throws
+  // eQUORErrorNoSeekCallback; one that the host fails throws eQUORErrorReadFailed, and reads then
+  // fail too, rather than deliver bytes from the wrong place, until a seek from the start or the
+  // end succeeds. The answer is always true; it lets a caller say what it needs as
+  // Require(stream.SeekTo(...)).
   bool Seek(int64_t offset, QUORSeekOrigin origin);
   bool SeekTo(uint64_t position) {
     return Seek(static_cast<int64_t>(position), eQUORSeekFromStart);

@@ -56,6 +56,13 @@ class InputOutputStream final : public OutputStream {
   // For an encoder whose file would be worthless without the patches.
   void RequireSeek() const { Require(callbacks_.seek != nullptr, eQUORErrorNoSeekCallback); }
   bool HasGetPosition() const { return callbacks_.getPosition != nullptr; }
+  // For an encoder that goes back to what it wrote from its first byte on: refuses a host that
+  // cannot seek or tell its position, before anything is written.
+  InputOutputStream& RequireSeekAndTell() {
+    RequireSeek();
+    Require(HasGetPosition(), eQUORErrorNoPositionCallback);
+    return *this;
+  }
   uint64_t Tell();
 
  private:

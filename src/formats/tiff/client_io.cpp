@@ -45,8 +45,11 @@ TIFF* Open(const char* mode, thandle_t self, TIFFReadWriteProc read, TIFFReadWri
 
 InputFile::InputFile(InputStream& stream) : stream_(stream) {
   const auto refuseWrite = [](thandle_t, void*, tmsize_t) { return tmsize_t{0}; };
-  tiff_.reset(Open("r", this, StreamRead, refuseWrite, StreamSeek, StreamSize));
+  // libtiff gives up at once when the host fails it, and the host's failure is the cause.
+  const QUORError opening = CatchError(
+      [&] { tiff_.reset(Open("r", this, StreamRead, refuseWrite, StreamSeek, StreamSize)); });
   CheckHost();
+  ThrowIfError(opening);
 }
 
 template <class Operation>
@@ -135,7 +138,10 @@ bool InputFile::NextDirectory() {
 }
 
 OutputFile::OutputFile(InputOutputStream& stream) : stream_(stream) {
-  tiff_.reset(Open("w", this, StreamRead, StreamWrite, StreamSeek, StreamSize));
+  const QUORError opening = CatchError(
+      [&] { tiff_.reset(Open("w", this, StreamRead, StreamWrite, StreamSeek, StreamSize)); });
+  ThrowIfError(hostFailure_);
+  ThrowIfError(opening);
 }
 
 OutputFile::~OutputFile() {
@@ -147,6 +153,7 @@ OutputFile::~OutputFile() {
 
 void OutputFile::Check(bool succeeded) {
   if (!succeeded) failed_ = true;
+  ThrowIfError(hostFailure_);
   Require(!failed_, eQUORErrorWriteFailed);
 }
 
@@ -156,6 +163,7 @@ Result OutputFile::Attempt(thandle_t self, Result failure, Operation operation) 
   Result result = failure;
   const QUORError code = CatchError([&] { result = static_cast<Result>(operation(file.stream_)); });
   if (code != eQUORErrorNone) file.failed_ = true;
+  if (file.hostFailure_ == eQUORErrorNone) file.hostFailure_ = code;
   return result;
 }
 

@@ -170,8 +170,10 @@ void TiffDecoder::FillResampled(uint8_t* destination) {
       };
       const uint32_t first = std::exchange(nextRow, nextRow + rowCount);
       const Range source = {unreduced(first), unreduced(nextRow)};
-      DecodeRawStriles(file_, info_, source, reduction, pixels);
+      const QUORError code =
+          CatchError([&] { DecodeRawStriles(file_, info_, source, reduction, pixels); });
       file_.CheckHost();
+      ThrowIfError(code);
     });
     targetSize_.DeliverRows(decoded, destination,
                             {.decoder = &rows, .batchMultiple = reduction.Apply(strileRows)});
@@ -201,14 +203,18 @@ Reduction TiffDecoder::ChooseReduction() {
 }
 
 void TiffDecoder::ReadRows(Reduction reduction, uint8_t* pixels) {
-  if (info_.mode == DecodeMode::kRaw) {
-    return DecodeRawStriles(file_, info_, BandRows(), reduction, pixels);
-  }
-  const bool stopOnError =
-      options_.GetIntValue(format_, eQUORTiffDecodeStopOnError) != 0u && !options_.noDecodeErrors;
-  const auto read = info_.mode == DecodeMode::kRgba ? ReadAsRgba : ReadThroughLibtiff;
-  read(file_, info_, stopOnError, pixels);
+  // What the host failed is the cause of whatever failed after it.
+  const QUORError code = CatchError([&] {
+    if (info_.mode == DecodeMode::kRaw) {
+      return DecodeRawStriles(file_, info_, BandRows(), reduction, pixels);
+    }
+    const bool stopOnError =
+        options_.GetIntValue(format_, eQUORTiffDecodeStopOnError) != 0u && !options_.noDecodeErrors;
+    const auto read = info_.mode == DecodeMode::kRgba ? ReadAsRgba : ReadThroughLibtiff;
+    read(file_, info_, stopOnError, pixels);
+  });
   file_.CheckHost();
+  ThrowIfError(code);
 }
 
 // The palette
