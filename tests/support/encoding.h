@@ -46,7 +46,7 @@ class Encoding {
     } else {
       inputOutput_ =
           Make(QUORLibCreateInputOutputStreamCustomiseCache, QUORLibDestroyInputOutputStream,
-               &file_, MemoryStream::InputOutputCallbacks(), cacheSize);
+               &file_, file_.OfferedInputOutputCallbacks(), cacheSize);
       encoder_ = Make(create, QUORLibDestroyEncoder, inputOutput_.get(), options);
     }
   }

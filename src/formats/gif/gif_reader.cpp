@@ -64,7 +64,7 @@ uint32_t GifReader::ReadRepeatedRows(uint8_t* row, uint32_t rowCount) {
 
 bool GifReader::NextFrame() {
   failure_.Rethrow();
-  if (HasRowsPending()) return true;
+  // The parser passes over what is left of the frame's data, read or not.
   bool found = false;
   Attempt([&] { found = parser_.ParseBlocks(); });
   if (!found) return false;

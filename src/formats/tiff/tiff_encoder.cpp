@@ -78,7 +78,7 @@ TiffEncoder::TiffEncoder(InputOutputStream& stream, const TiffEncodeOptions& opt
     : Encoder(eQUORFormatTIFF),
       stream_(stream),
       options_(options),
-      file_(stream),
+      file_(stream.RequireSeekAndTell()),
       componentCount_(IsFax() ? 1 : ColorCount(colorSpace_)) {
   Require(!IsJpeg() || options.tableBlock, eQUORErrorNotSupported);
 }

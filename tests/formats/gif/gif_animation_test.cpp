@@ -37,12 +37,14 @@ std::vector<uint32_t> FrameValues(const Decoding& gif, QUORGifBlob key) {
 TEST(GifAnimation, FramesInSequenceStandAloneOnTheBackground) {
   const ByteVector file = WriteWithGiflib(kAnimation);
   const Decoding gif(file);
+  bool more = true;
   for (const char* expected : {"1111 1111", "2200 0000", "7377 7737", "7774 7774", "7777 7777",
                                "7777 7755", "6666 6666", "7777 7777"}) {
-    ASSERT_TRUE(gif.NextImage());
+    ASSERT_TRUE(more);
     EXPECT_EQ(gif.Fill().bytes, Digits(expected).bytes) << expected;
+    more = gif.NextImage();
   }
-  EXPECT_FALSE(gif.NextImage());
+  EXPECT_FALSE(more);
 }
 
 // Resized frames of `file`, which has two, come from their rows, in sequence or composed at random,
@@ -112,7 +114,7 @@ TEST(GifAnimation, CanvasModeHonoursEveryDisposal) {
   });
   for (size_t i = 0; i < std::size(kComposed); ++i) {
     SCOPED_TRACE(i);
-    ASSERT_TRUE(indexed.NextImage() && colored.NextImage());
+    if (i != 0) ASSERT_TRUE(indexed.NextImage() && colored.NextImage());
     EXPECT_EQ(indexed.Fill().bytes, Digits(kComposed[i]).bytes);
 
     // Alpha comes with the first transparent index, and the canvas carries over.

@@ -283,7 +283,6 @@ ByteVector HugeSeparateLzw() {
 
 constexpr QUORDimension kTiffClaim = {20000, 20000};
 
-
 // A progressive grey frame claiming 60000 x 60000, whose first scan has no data at all and whose
 // second, an AC scan, is nothing but runs of 32767 blocks that end their band: 4.9 KB that reach
 // every block.
