@@ -44,7 +44,7 @@ TileSide<Byte> DescribeSide(const PixelLayout& layout, Byte* firstRow, Range col
 
 SeparableResampler::SeparableResampler(SourceWindow source, const PixelLayout& target,
                                        FilterPair filters, Threading threading)
-    : Resampler(target.size.height),
+    : Resampler(target, source),
       source_(std::move(source)),
       target_(target),
       filters_(std::move(filters)),
