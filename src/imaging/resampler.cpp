@@ -6,13 +6,10 @@
 #include "imaging/resample/bicubic_filter.h"
 #include "imaging/resample/preserve_details_resampler.h"
 #include "imaging/resample/separable_resampler.h"
+#include "imaging/resample/windowed_rows.h"
 
 namespace QUOR::Impl {
 namespace {
-
-// About what a round of the separable resampler reads of a stream, so that the rows after a source
-// has ended are cleared once a band has read to its end.
-constexpr uint64_t kSourceRowsPerBand = 128;
 
 // The antialiasing methods take images of at least this many pixels a side; a smaller one is
 // resampled by the automatic bicubic instead.
@@ -89,7 +86,7 @@ Resampler::Resampler(const PixelLayout& target, const SourceWindow& source)
   if (rows.decoder == nullptr || !rows.mayEnd) return;
   endingSource_ = rows.decoder;
   bandRows_ = static_cast<uint32_t>(
-      CeilDivide(kSourceRowsPerBand * targetHeight_, source.Layout().size.height));
+      CeilDivide(kStreamedSourceRowsPerRound * targetHeight_, source.Layout().size.height));
 }
 
 void Resampler::Resample(uint8_t* destination, uint32_t rowCount) {
