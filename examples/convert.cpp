@@ -58,8 +58,8 @@ uint32_t ExifOrientation(const uint8_t* data, uint64_t size) {
   constexpr uint32_t kOrientationTag = 0x112;
   constexpr uint32_t kShortType = 3;
   const uint64_t count = u16(directory);
-  for (uint64_t entry = directory + 2; entry < directory + 2 + count * kEntrySize &&
-                                       entry + kEntrySize <= size;
+  for (uint64_t entry = directory + 2;
+       entry < directory + 2 + count * kEntrySize && entry + kEntrySize <= size;
        entry += kEntrySize) {
     if (u16(entry) == kOrientationTag && u16(entry + 2) == kShortType) {
       const uint32_t orientation = u16(entry + 8);
@@ -79,8 +79,8 @@ uint32_t TurnToUpright(Decoder* decoder) {
   uint32_t found = 0;
   if (format == eQUORFormatHEIF ||
       (format == eQUORFormatAVIF &&
-       QUORDecoderGetMetaDataIntegerValue(decoder, format, eQUORHEIFKeyAppliedOrientation,
-                                          &applied, &found) == eQUORErrorNone &&
+       QUORDecoderGetMetaDataIntegerValue(decoder, format, eQUORHEIFKeyAppliedOrientation, &applied,
+                                          &found) == eQUORErrorNone &&
        found != 0)) {
     return eQUOROrientationNone;
   }
@@ -130,11 +130,15 @@ uint32_t CountImages(Decoder* decoder) {
   uint32_t format = 0;
   CALL(QUORDecoderGetFormatType, decoder, &format);
   if (format == eQUORFormatLMC) return 1;
-  if (format == eQUORFormatWEBP) {
+  // Animations count their frames themselves, and their decoders move on to the next frame only
+  // once the rows of one have all been read.
+  if (format == eQUORFormatGIF || format == eQUORFormatWEBP) {
+    const uint32_t key = format == eQUORFormatGIF ? uint32_t{eQUORGifValueFrameCount}
+                                                  : uint32_t{eQUORWebPKeyFrameCount};
     uint32_t frames = 0;
     uint32_t found = 0;
-    const QUORError code = QUORDecoderGetMetaDataIntegerValue(
-        decoder, eQUORFormatWEBP, eQUORWebPKeyFrameCount, &frames, &found);
+    const QUORError code =
+        QUORDecoderGetMetaDataIntegerValue(decoder, format, key, &frames, &found);
     return code == eQUORErrorNone && found != 0 ? std::max(frames, 1u) : 1;
   }
   // What cannot be reached, past a damaged image, is not counted.
@@ -224,8 +228,9 @@ QUORDimension ClaimedSize(LibraryInstance* library, Bytes& file) {
 std::string DecodingCause(const CallFailed& failure, QUORDimension size) {
   switch (failure.code) {
     case eQUORErrorUnsupportedFormat:
-      return failure.call == "QUORLibCreateDecoder" ? "not an image this library reads"
-                                                    : "an image of a kind this library does not read";
+      return failure.call == "QUORLibCreateDecoder"
+                 ? "not an image this library reads"
+                 : "an image of a kind this library does not read";
     case eQUORErrorInvalidDimensions:
       if (std::max(size.width, size.height) <= kMaxInputSide) break;
       return std::to_string(size.width) + " x " + std::to_string(size.height) +
@@ -289,13 +294,17 @@ const Format kFormats[] = {
     {"GIF", {".gif"}, WITH_DEFAULTS(Gif, GIF), kAlpha, 65535},
     {"BMP", {".bmp"}, WITH_DEFAULTS(Bmp, BMP), 0},
     {"ICO", {".ico"}, WITH_DEFAULTS(Icon, ICON), kAlpha, UINT32_MAX, 255},
-    {"TIFF", {".tif", ".tiff"}, WITH_DEFAULTS(Tiff, TIFF),
+    {"TIFF",
+     {".tif", ".tiff"},
+     WITH_DEFAULTS(Tiff, TIFF),
      kGrey | kAlpha | kGreyAlpha | kCmyk | k16Bits},
     {"WebP", {".webp"}, WITH_DEFAULTS(WebP, WEBP), kAlpha, 16383},
     {"AVIF", {".avif"}, WITH_DEFAULTS(AVIF, AVIF), kAlpha},
     {"JPEG XR", {".jxr"}, WITH_DEFAULTS(JXR, JXR), kGrey | kAlpha | kCmyk | k16Bits},
     {"PDF", {".pdf"}, WITH_DEFAULTS(Pdf, PDF), kGrey | kCmyk | k16Bits},
-    {"bare pixels", {".raw"}, WITH_DEFAULTS(Raw, RAW),
+    {"bare pixels",
+     {".raw"},
+     WITH_DEFAULTS(Raw, RAW),
      kGrey | kAlpha | kGreyAlpha | kCmyk | k16Bits},
 };
 
@@ -472,15 +481,16 @@ int Run(const std::vector<std::string>& arguments) {
   const QUORDimension size = picture.size;
   if (std::max(size.width, size.height) > format.maxSide) {
     throw Problem(parsed.out, std::string(format.name) + " holds at most " +
-                                  std::to_string(format.maxSide) + " pixels a side, and the image is " +
-                                  std::to_string(size.width) + " x " + std::to_string(size.height) +
-                                  ": shrink it with --fit");
+                                  std::to_string(format.maxSide) +
+                                  " pixels a side, and the image is " + std::to_string(size.width) +
+                                  " x " + std::to_string(size.height) + ": shrink it with --fit");
   }
   Bytes output;
   try {
     output = Encode(library, picture, format, size);
   } catch (const CallFailed& failure) {
-    throw Problem(parsed.out, "the " + std::string(format.name) + " encoder refused the image (code " +
+    throw Problem(parsed.out, "the " + std::string(format.name) +
+                                  " encoder refused the image (code " +
                                   std::to_string(failure.code) + ")");
   }
   WriteOutput(parsed.out, output);
