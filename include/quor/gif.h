@@ -33,7 +33,8 @@ enum QUORGifCanvasMode : uint32_t {
 };
 
 /// Keys of integer values. The encoder takes the first three, and keeps them until they are
-/// changed.
+/// changed. The transparent index of QUOREncoderSetPaletteFullyTransparentIndex carries from frame
+/// to frame in the same way, until an index that is negative as an int32_t clears it.
 enum QUORGifValue : uint32_t {
   eQUORGifValueDelay = 0,  ///< Of the frame, in hundredths of a second. The encoder's default is 1.
   eQUORGifValueDisposal = 1,   ///< The frame's QUORGifDisposal.
