@@ -100,10 +100,6 @@ void GifReader::DrawFrameAt(size_t index) {
   if (options_.format.IsIndexed()) AdoptTransparency();
 }
 
-void GifReader::CopyFrameRows(uint32_t firstRow, uint32_t rowCount, uint8_t* rows) const {
-  canvas_->CopyRows(firstRow, rowCount, options_.format.components, rows);
-}
-
 void GifReader::AdoptTransparency() {
   hasAlpha_ |= Frame().transparencySeen && !options_.noAlpha;
   if (!options_.format.IsIndexed()) ExpandIndices();
