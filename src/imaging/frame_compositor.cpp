@@ -74,7 +74,8 @@ void TiledCanvas::CopyRows(uint32_t firstRow, uint32_t rowCount, const PixelShuf
     const size_t offset = y % kTileHeight * TileRowBytes();
     for (const Tile& tile : row) {
       const uint32_t x = tile.column * kTileWidth;
-      shuffle.Apply(&tile.pixels[offset], out + x * outPixel, std::min(kTileWidth, size_.width - x));
+      shuffle.Apply(&tile.pixels[offset], out + x * outPixel,
+                    std::min(kTileWidth, size_.width - x));
     }
   }
 }

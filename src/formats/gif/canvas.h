@@ -29,8 +29,8 @@ class GifCanvas {
   }
   // Of the `rowCount` rows from `firstRow`, how many at the start no frame has painted; where there
   // are any, copies one of them.
-  uint32_t CopyRowsAroundBox(uint32_t firstRow, uint32_t rowCount, uint32_t components,
-                             uint8_t* out) const {
+  uint32_t CopyGroundRows(uint32_t firstRow, uint32_t rowCount, uint32_t components,
+                          uint8_t* out) const {
     return tiles_.CopyGroundRows(firstRow, rowCount, Shuffle(components), out);
   }
   // The same from the top, for a resampler.
@@ -40,7 +40,6 @@ class GifCanvas {
   PixelShuffle Shuffle(uint32_t components) const {
     return {format_.components, components, {0, 1, 2, 3}};
   }
- private:
   void Dispose(const GifPainter& painter);
 
   GifPixelFormat format_;

@@ -53,7 +53,7 @@ uint32_t GifReader::ReadRepeatedRows(uint8_t* row, uint32_t rowCount) {
   Attempt([&] {
     if (options_.canvasMode) {
       if (frameOnCanvas_ != frameIndex_) DrawOnCanvas(/*fresh=*/frameIndex_ == 0);
-      repeats = canvas_->CopyRowsAroundBox(nextRow_, rowCount, options_.format.components, row);
+      repeats = canvas_->CopyGroundRows(nextRow_, rowCount, options_.format.components, row);
     } else {
       repeats = PaintRepeatedRows(row, rowCount);
     }

@@ -368,7 +368,8 @@ size_t Resize(const Case& row, uint32_t method, ByteSpan file) {
     Image target = decoding.Allocate();
     hostBytes = target.bytes.size();
     void* pixels = target.bytes.data();
-    Check(QUORDecoderFillPixelPartBuffers(decoding, &pixels, 1, row.frame.value_or(eQUORWholeImage)));
+    Check(
+        QUORDecoderFillPixelPartBuffers(decoding, &pixels, 1, row.frame.value_or(eQUORWholeImage)));
   });
   return hostBytes;
 }
