@@ -37,20 +37,24 @@ void TiledCanvas::Reset(const uint8_t* ground) {
   for (TileRow& row : tileRows_) row.clear();
 }
 
-uint8_t* TiledCanvas::DrawnPixels(uint32_t x, uint32_t y) {
+TiledCanvas::Tile* TiledCanvas::DrawnTiles(uint32_t y, uint32_t left, uint32_t right) {
   TileRow& row = tileRows_[y / kTileHeight];
-  const uint32_t column = x / kTileWidth;
-  auto tile = std::ranges::lower_bound(row, column, {}, &Tile::column);
+  const uint32_t first = left / kTileWidth;
+  const uint32_t last = (right - 1) / kTileWidth;
   const uint32_t tileY = y % kTileHeight;
-  if (tile == row.end() || tile->column != column) {
-    Buffer<uint8_t> pixels(TileBytes());
-    FillPixels(ground_.data(), pixelBytes_, pixels.size() / pixelBytes_, pixels.data());
-    tile = row.insert(tile, {column, tileY, tileY + 1, std::move(pixels)});
-  } else {
-    tile->firstDrawn = std::min(tile->firstDrawn, tileY);
-    tile->endDrawn = std::max(tile->endDrawn, tileY + 1);
+  auto tile = std::ranges::lower_bound(row, first, {}, &Tile::column);
+  const auto start = tile - row.begin();
+  for (uint32_t column = first; column <= last; ++column, ++tile) {
+    if (tile == row.end() || tile->column != column) {
+      Buffer<uint8_t> pixels(TileBytes());
+      FillPixels(ground_.data(), pixelBytes_, pixels.size() / pixelBytes_, pixels.data());
+      tile = row.insert(tile, {column, tileY, tileY + 1, std::move(pixels)});
+    } else {
+      tile->firstDrawn = std::min(tile->firstDrawn, tileY);
+      tile->endDrawn = std::max(tile->endDrawn, tileY + 1);
+    }
   }
-  return &tile->pixels[tileY * TileRowBytes() + size_t{x % kTileWidth} * pixelBytes_];
+  return &row[start];
 }
 
 void TiledCanvas::CopyRows(uint32_t firstRow, uint32_t rowCount, const PixelShuffle& shuffle,
@@ -61,6 +65,8 @@ void TiledCanvas::CopyRows(uint32_t firstRow, uint32_t rowCount, const PixelShuf
   shuffle.Apply(ground_.data(), ground.data(), 1);
   Buffer<uint8_t> groundRow;
   const uint32_t columns = (size_.width + kTileWidth - 1) / kTileWidth;
+  const bool plain = shuffle.sourceBytes == shuffle.targetBytes &&
+                     std::equal(shuffle.places, shuffle.places + outPixel, kNaturalOrder.begin());
   for (uint32_t y = firstRow; y < firstRow + rowCount; ++y, out += rowBytes) {
     const TileRow& row = tileRows_[y / kTileHeight];
     // Where every tile of the row is held, they cover it.

@@ -37,9 +37,11 @@ class TiledCanvas {
   // tile, from the left; `offset` counts from `left`. Tiles are made as they are needed.
   template <class Draw>
   void DrawRow(uint32_t y, uint32_t left, uint32_t right, Draw&& draw) {
-    for (uint32_t x = left; x < right;) {
+    Tile* tile = DrawnTiles(y, left, right);
+    const size_t rowOffset = y % kTileHeight * TileRowBytes();
+    for (uint32_t x = left; x < right; ++tile) {
       const uint32_t end = std::min(right, (x / kTileWidth + 1) * kTileWidth);
-      draw(DrawnPixels(x, y), x - left, end - x);
+      draw(&tile->pixels[rowOffset + size_t{x % kTileWidth} * pixelBytes_], x - left, end - x);
       x = end;
     }
   }
@@ -63,7 +65,9 @@ class TiledCanvas {
   // The tiles of a row of them, from the left.
   using TileRow = Vector<Tile>;
 
-  uint8_t* DrawnPixels(uint32_t x, uint32_t y);
+  // Makes the tiles under the pixels from `left` up to `right` of row `y`, which are then next to
+  // each other, and answers the first.
+  Tile* DrawnTiles(uint32_t y, uint32_t left, uint32_t right);
   uint32_t GroundRows(uint32_t firstRow, uint32_t rowCount) const;
   size_t TileBytes() const { return size_t{kTileWidth} * kTileHeight * pixelBytes_; }
   size_t TileRowBytes() const { return size_t{kTileWidth} * pixelBytes_; }

@@ -198,6 +198,13 @@ ByteVector DamagedLossyWebP() {
     file[4 + i] = static_cast<uint8_t>((kSize - kRiffHeader) >> (8 * i));
     file[kChunkSize + i] = static_cast<uint8_t>((kSize - kChunkSize - 4) >> (8 * i));
   }
+  // The first partition, whose length the frame tag gives above its five bits of flags, ends with
+  // the cut: what follows it is missing.
+  constexpr size_t kFrameTag = 20;
+  constexpr uint32_t kFirstPartition = kSize - kFrameTag - 10;
+  file[kFrameTag] = static_cast<uint8_t>((file[kFrameTag] & 0x1F) | kFirstPartition << 5);
+  file[kFrameTag + 1] = static_cast<uint8_t>(kFirstPartition >> 3);
+  file[kFrameTag + 2] = static_cast<uint8_t>(kFirstPartition >> 11);
   for (const size_t at : {kSides, kSides + 2}) {
     file[at] = static_cast<uint8_t>(kWebPSide);
     file[at + 1] = static_cast<uint8_t>(kWebPSide >> 8);
