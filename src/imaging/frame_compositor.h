@@ -22,10 +22,10 @@ struct FrameArea {
 // tile each.
 class TiledCanvas {
  public:
-  // A tile of 64 x 16 pixels of 4 bytes takes 4 KB, and a row of it is still long enough to be
-  // copied at speed.
-  static constexpr uint32_t kTileWidth = 64;
-  static constexpr uint32_t kTileHeight = 16;
+  // A tile of 128 x 8 pixels of 4 bytes takes 4 KB, and its rows are long enough that a row of
+  // the canvas takes few copies.
+  static constexpr uint32_t kTileWidth = 128;
+  static constexpr uint32_t kTileHeight = 8;
 
   TiledCanvas(QUORDimension size, uint32_t pixelBytes);
 

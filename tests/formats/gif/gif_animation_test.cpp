@@ -128,15 +128,15 @@ TEST(GifAnimation, CanvasModeHonoursEveryDisposal) {
 
 // The animation again, on a screen of several tiles of the canvas, across whose corners it lies.
 TEST(GifAnimation, ComposesAcrossTheTilesOfALargeScreen) {
-  constexpr QUORPoint kAt = {62, 15};
+  constexpr QUORPoint kAt = {126, 7};
   GifFile large = kAnimation;
-  large.size = {150, 40};
+  large.size = {300, 40};
   for (GifPicture& frame : large.frames) {
     frame.origin = {frame.origin.x + kAt.x, frame.origin.y + kAt.y};
   }
   // What stuck out stays out.
   large.frames[5].indices = Digits("55");
-  large.frames.back().origin = {150, 40};
+  large.frames.back().origin = {300, 40};
   const ByteVector file = WriteWithGiflib(large);
   const auto composed = [&](size_t frame) {
     Image expected = Image::Blank(large.size, 1);

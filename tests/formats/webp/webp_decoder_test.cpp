@@ -89,7 +89,7 @@ TEST(WebPDecoder, ComposesEveryMixOfBlendingAndDisposalInAnyOrder) {
   // Across the tiles of the canvas.
   for (uint32_t seed = 0; seed < 4; ++seed) {
     SCOPED_TRACE(seed);
-    ExpectFramesInAnyOrder(RandomWebPAnimation({150, 40}, 12, seed), seed);
+    ExpectFramesInAnyOrder(RandomWebPAnimation({300, 40}, 12, seed), seed);
   }
 }
 
