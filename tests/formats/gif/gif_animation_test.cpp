@@ -128,6 +128,40 @@ TEST(GifAnimation, CanvasModeHonoursEveryDisposal) {
   }
 }
 
+// The animation again, on a screen of several tiles of the canvas, across whose corners it lies.
+TEST(GifAnimation, ComposesAcrossTheTilesOfALargeScreen) {
+  constexpr QUORPoint kAt = {126, 7};
+  GifFile large = kAnimation;
+  large.size = {300, 40};
+  for (GifPicture& frame : large.frames) {
+    frame.origin = {frame.origin.x + kAt.x, frame.origin.y + kAt.y};
+  }
+  // What stuck out stays out.
+  large.frames[5].indices = Digits("55");
+  large.frames.back().origin = {300, 40};
+  const ByteVector file = WriteWithGiflib(large);
+  const auto composed = [&](size_t frame) {
+    Image expected = Image::Blank(large.size, 1);
+    const Image small = Digits(kComposed[frame]);
+    for (uint32_t y = 0; y < small.size.height; ++y) {
+      std::copy_n(small.Row(y), small.size.width, expected.Row(kAt.y + y) + kAt.x);
+    }
+    return expected;
+  };
+
+  const Decoding inSequence(file, WithCanvas(eQUORGifCanvasOn));
+  const Decoding byNumber(file);
+  ASSERT_EQ(CountFrames(byNumber), std::size(kComposed));
+  for (size_t i = 0; i < std::size(kComposed); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(inSequence.NextImage());
+    EXPECT_EQ(inSequence.Fill().bytes, composed(i).bytes);
+    // Backwards, each from the start.
+    const size_t back = std::size(kComposed) - 1 - i;
+    EXPECT_EQ(byNumber.Fill(static_cast<uint32_t>(back)).bytes, composed(back).bytes);
+  }
+}
+
 TEST(GifAnimation, AnyFrameCanFollowAnyOtherInTheSameLayout) {
   const ByteVector file = WriteWithGiflib(kAnimation);
   const Decoding gif(file, AskForColors);
