@@ -46,7 +46,9 @@ QUORError Seek(void* context, int64_t offset, uint32_t origin) {
 }
 
 QUORError GetPosition(void* context, uint64_t* position) {
-  *position = StreamOf(context).position;
+  MemoryStream& stream = StreamOf(context);
+  if (stream.positions.NextFails()) return MemoryStream::kFailure;
+  *position = stream.position;
   return eQUORErrorNone;
 }
 

@@ -46,6 +46,7 @@ struct MemoryStream {
   Calls reads;
   Calls writes;
   Calls seeks;
+  Calls positions;
 };
 
 }  // namespace QUOR::Test

@@ -20,7 +20,7 @@ void RawEncoder::SetPixelPartInfo(uint32_t part, const PixelPartInfo& info) {
 }
 
 void RawEncoder::WritePixelPartBuffers(SourceBuffers buffers) {
-  Require(!IsEmpty(size_) && hostLayout_.componentCount != 0, eQUORErrorFailed);
+  Require(!IsEmpty(size_), eQUORErrorFailed);
   const PixelView image = {hostLayout_.Resolve(size_, hostLayout_.componentCount, bitDepth_),
                            buffers[0]};
   Require(image.layout.bitsPerPixel % bitDepth_ == 0, eQUORErrorInvalidArgument);
@@ -38,7 +38,13 @@ void RawEncoder::WritePixelPartBuffers(SourceBuffers buffers) {
 
 void RawEncoder::BlurAndWrite(const PixelView& image) {
   const uint64_t bytes = image.layout.TotalBytes();
-  if (options_.blurMethod == eQUORBlurNone) return stream_.Write(image.pixels, bytes);
+  if (options_.blurMethod == eQUORBlurNone) {
+    // The host need not have the last row's padding, so the file has zeros there.
+    const uint64_t covered = image.layout.CoveredBytes();
+    stream_.Write(image.pixels, covered);
+    const Bytes padding(bytes - covered);
+    return stream_.Write(padding.data(), padding.size());
+  }
 
   // Zeroed for the sake of the row padding, which the blur leaves alone.
   auto blurred = Buffer<uint8_t>::Zeroed(bytes);
