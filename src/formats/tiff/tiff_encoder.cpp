@@ -154,7 +154,10 @@ void TiffEncoder::WritePixelPartBuffers(SourceBuffers buffers) {
   } else {
     WritePixelPage(DescribePage(buffers[0]), /*isReduced=*/false, /*withProfile=*/true);
   }
+  // The bytes that a failed flush loses are the file's, so nothing may finish it after that.
+  const PageState written = std::exchange(state_, PageState::kBroken);
   stream_.Flush();
+  state_ = written;
 }
 
 void TiffEncoder::EncodeNextImage() {

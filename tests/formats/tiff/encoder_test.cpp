@@ -96,9 +96,9 @@ TEST(TiffEncoder, WritesBitsInEveryScheme) {
     EXPECT_EQ(page.compression, compression);
   }
 
+  // One component, and the colour space left alone, is grey.
   Encoding fax = TiffEncoding({eQUORTiffCompressionGroup4});
-  Check(QUOREncoderSetImageSize(fax, bits.size));
-  Check(QUOREncoderSetCommonColorBitDepth(fax, 1));
+  fax.Describe(bits);
   fax.Write(bits);
   EXPECT_EQ(Libtiff::Read(fax.Close()).at(0).photometric, PHOTOMETRIC_MINISBLACK);
 }
