@@ -36,6 +36,9 @@ size_t CoveredBytes(const Image& image) {
   return (image.size.height - 1) * image.rowBytes + lastRow;
 }
 
+// When another image may follow.
+enum class Next { kNever, kAtOnce, kAfterCall /* to QUOREncoderEncodeNextImage */ };
+
 struct PartCase {
   std::string name;
   Create create;
@@ -43,9 +46,8 @@ struct PartCase {
   std::optional<QUORColorSpace> colorSpace = eQUORColorSpaceRGB;  // None: the format has one.
   // Calls made after the description and before the pixels.
   std::function<void(const Encoding&)> prepare = {};
-  bool takesRows = false;       // Through QUOREncoderEncodeNRows, else as a whole.
-  bool takesAnotherImage = false;  // A second image may follow, after QUOREncoderEncodeNextImage.
-  bool needsNext = false;
+  bool rows = false;  // Through QUOREncoderEncodeNRows, else as a whole.
+  Next next = Next::kNever;
 };
 
 void PrintTo(const PartCase& part, std::ostream* out) { *out << part.name; }
@@ -84,38 +86,58 @@ std::vector<PartCase> Cases() {
   const auto tiff = [](const TiffSettings& settings) -> Create {
     return [=](MemoryStream& file) { return TiffEncoding(settings, &file); };
   };
+  const Create bmp = Creator(QUORLibCreateBmpEncodeOptions, QUORLibDestroyBmpEncodeOptions,
+                             QUORLibCreateEncoderForBMP);
+  const Create icon = Creator(QUORLibCreateIconEncodeOptions, QUORLibDestroyIconEncodeOptions,
+                              QUORLibCreateEncoderForICON);
+  const Create raw = Creator(QUORLibCreateRawEncodeOptions, QUORLibDestroyRawEncodeOptions,
+                             QUORLibCreateEncoderForRAW);
+  const Create avif = Creator(QUORLibCreateAVIFEncodeOptions, QUORLibDestroyAVIFEncodeOptions,
+                              QUORLibCreateEncoderForAVIF);
+  const Create pdf = Creator(QUORLibCreatePdfEncodeOptions, QUORLibDestroyPdfEncodeOptions,
+                             QUORLibCreateEncoderForPDF);
+  const Create jxr = Creator(QUORLibCreateJXREncodeOptions, QUORLibDestroyJXREncodeOptions,
+                             QUORLibCreateEncoderForJXR);
   return {
-      {"jpeg", jpeg(eQUORJpegMethodDefault), rgb},
-      {"jpeg_bands", jpeg(eQUORJpegMethodBandTasks), rgb, eQUORColorSpaceRGB, {}, true},
-      {"png", png, rgba},
-      {"png_bands", png, SmoothImage(kSize, 2, 16), eQUORColorSpaceGrey, {}, true},
-      {"gif_colors", gif, FewColors(rgb), eQUORColorSpaceRGB, {}, false, true, true},
-      {"gif_indices", gif, NoiseImage(kSize, 1), eQUORColorSpaceIndexed, SetPalette, false, true,
-       true},
-      {"bmp", Creator(QUORLibCreateBmpEncodeOptions, QUORLibDestroyBmpEncodeOptions,
-                      QUORLibCreateEncoderForBMP),
-       rgb, eQUORColorSpaceRGB, {}, false, true},
-      {"ico", Creator(QUORLibCreateIconEncodeOptions, QUORLibDestroyIconEncodeOptions,
-                      QUORLibCreateEncoderForICON),
-       rgba, eQUORColorSpaceRGB, {}, false, true},
-      {"tiff", tiff({.tile = {16, 16}}), rgba, eQUORColorSpaceRGB, {}, false, true, true},
-      {"tiff_bits", tiff({.scheme = eQUORTiffCompressionGroup4}), NoiseImage(kSize, 1, 1),
-       eQUORColorSpaceGrey, {}, false, true, true},
-      {"pdf", Creator(QUORLibCreatePdfEncodeOptions, QUORLibDestroyPdfEncodeOptions,
-                      QUORLibCreateEncoderForPDF),
-       rgb},
-      {"raw", Creator(QUORLibCreateRawEncodeOptions, QUORLibDestroyRawEncodeOptions,
-                      QUORLibCreateEncoderForRAW),
-       SmoothImage(kSize, 2, 16), std::nullopt, {}, false, true},
-      {"webp", webp(eQUORWebPCompressionLossy), rgb, eQUORColorSpaceRGB, {}, false, true},
-      {"webp_animated", webp(eQUORWebPCompressionAnimated), rgba.Rearranged({2, 1, 0, 3}),
-       eQUORColorSpaceRGB, {}, false, true},
-      {"avif", Creator(QUORLibCreateAVIFEncodeOptions, QUORLibDestroyAVIFEncodeOptions,
-                       QUORLibCreateEncoderForAVIF),
-       SmoothImage({8, 6}, 4), eQUORColorSpaceRGB, {}, false, true},
-      {"jxr", Creator(QUORLibCreateJXREncodeOptions, QUORLibDestroyJXREncodeOptions,
-                      QUORLibCreateEncoderForJXR),
-       rgb, eQUORColorSpaceRGB, {}, false, true},
+      {.name = "jpeg", .create = jpeg(eQUORJpegMethodDefault), .image = rgb},
+      {.name = "jpeg_bands", .create = jpeg(eQUORJpegMethodBandTasks), .image = rgb, .rows = true},
+      {.name = "png", .create = png, .image = rgba},
+      {.name = "png_bands",
+       .create = png,
+       .image = SmoothImage(kSize, 2, 16),
+       .colorSpace = eQUORColorSpaceGrey,
+       .rows = true},
+      {.name = "gif_colors", .create = gif, .image = FewColors(rgb), .next = Next::kAfterCall},
+      {.name = "gif_indices",
+       .create = gif,
+       .image = NoiseImage(kSize, 1),
+       .colorSpace = eQUORColorSpaceIndexed,
+       .prepare = SetPalette,
+       .next = Next::kAfterCall},
+      {.name = "bmp", .create = bmp, .image = rgb, .next = Next::kAtOnce},
+      {.name = "ico", .create = icon, .image = rgba, .next = Next::kAtOnce},
+      {.name = "tiff", .create = tiff({.tile = {16, 16}}), .image = rgba, .next = Next::kAfterCall},
+      {.name = "tiff_bits",
+       .create = tiff({.scheme = eQUORTiffCompressionGroup4}),
+       .image = NoiseImage(kSize, 1, 1),
+       .colorSpace = eQUORColorSpaceGrey,
+       .next = Next::kAfterCall},
+      {.name = "pdf", .create = pdf, .image = rgb},
+      {.name = "raw",
+       .create = raw,
+       .image = SmoothImage(kSize, 2, 16),
+       .colorSpace = std::nullopt,
+       .next = Next::kAtOnce},
+      {.name = "webp",
+       .create = webp(eQUORWebPCompressionLossy),
+       .image = rgb,
+       .next = Next::kAtOnce},
+      {.name = "webp_animated",
+       .create = webp(eQUORWebPCompressionAnimated),
+       .image = rgba.Rearranged({2, 1, 0, 3}),
+       .next = Next::kAtOnce},
+      {.name = "avif", .create = avif, .image = SmoothImage({8, 6}, 4), .next = Next::kAtOnce},
+      {.name = "jxr", .create = jxr, .image = rgb, .next = Next::kAtOnce},
   };
 }
 
@@ -143,7 +165,7 @@ class Host {
   QUORError Write() const {
     const ReadOnlyPixels pixels(claimed_.bytes, 1);
     const void* buffer = pixels.data();
-    if (!part_.takesRows) return QUOREncoderWritePixelPartBuffers(encoding_, &buffer, 1);
+    if (!part_.rows) return QUOREncoderWritePixelPartBuffers(encoding_, &buffer, 1);
     const uint32_t height = part_.image.size.height;
     const QUORError header = QUOREncoderWriteHeader(encoding_);
     if (header != eQUORErrorNone) return header;
@@ -195,10 +217,10 @@ TEST_P(EncoderParts, RefuseRowsShorterThanTheirPixels) {
 // The claim is held against the size that the next image has.
 TEST_P(EncoderParts, RefuseAClaimThatATallerImageOutgrows) {
   const PartCase& part = GetParam();
-  if (!part.takesAnotherImage) GTEST_SKIP() << "one image a file";
+  if (part.next == Next::kNever) GTEST_SKIP() << "one image a file";
   const Host host(part, part.image.bytes.size());
   ASSERT_EQ(host.Write(), eQUORErrorNone);
-  if (part.needsNext) Check(QUOREncoderEncodeNextImage(host.encoding()));
+  if (part.next == Next::kAfterCall) Check(QUOREncoderEncodeNextImage(host.encoding()));
   const QUORDimension size = part.image.size;
   Check(QUOREncoderSetImageSize(host.encoding(), {size.width, size.height + 1}));
   EXPECT_EQ(host.Write(), eQUORErrorInvalidArgument);

@@ -20,9 +20,8 @@ std::vector<Recipe> FilesToFinish() {
   for (const Recipe& recipe : Recipes()) {
     if (recipe.format != eQUORFormatTIFF && recipe.format != eQUORFormatGIF) continue;
     recipes.push_back(recipe);
-    recipes.back().steps.push_back([](const Encoding& encoding) {
-      Check(QUOREncoderFinishEncoding(encoding));
-    });
+    recipes.back().steps.push_back(
+        [](const Encoding& encoding) { Check(QUOREncoderFinishEncoding(encoding)); });
   }
   return recipes;
 }
@@ -76,7 +75,9 @@ TEST_P(FinishedFile, ReportsEveryFailureOfTheHost) {
         // Success needs the right file; a host whose call failed may get it where the encoder
         // could do without that call, as with memory for a cache.
         if (!outcome.anyCode) {
-          EXPECT_TRUE(outcome.file == right) << "success with a wrong file of " << outcome.file.size() << " bytes, not " << right.size();
+          EXPECT_TRUE(outcome.file == right)
+              << "success with a wrong file of " << outcome.file.size() << " bytes, not "
+              << right.size();
           break;
         }
         EXPECT_TRUE(outcome.hostFailed) << "a needless code";
