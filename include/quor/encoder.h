@@ -60,7 +60,8 @@ QUOR_API QUORError QUOREncoderSetPaletteFullyTransparentIndex(QUOR::Encoder* enc
 /// than `totalBytes`, which must hold (height - 1) x `bytesPerRow` bytes and the last row's pixels
 /// at the size in force at that write, and a band's rows at a band's write: else the write gives
 /// eQUORErrorInvalidArgument, as it does for rows shorter than their pixels. Every encoder needs
-/// this description before the pixels: a write without one gives eQUORErrorInvalidState.
+/// this description before the pixels (a TIFF's coefficient planes aside): a write without one
+/// gives eQUORErrorInvalidState.
 QUOR_API QUORError QUOREncoderSetPixelPartInfoBigFilesSupported(
     QUOR::Encoder* encoder, uint32_t part, uint32_t componentCount, const uint32_t* componentOrder,
     uint32_t bitsPerPixel, uint64_t bytesPerRow, uint64_t totalBytes);

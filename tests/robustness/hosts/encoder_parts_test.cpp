@@ -43,7 +43,7 @@ struct PartCase {
   std::string name;
   Create create;
   Image image;
-  std::optional<QUORColorSpace> colorSpace = eQUORColorSpaceRGB;  // None: the format has one.
+  std::optional<QUORColorSpace> colorSpace = eQUORColorSpaceRGB;  // None: the format takes none.
   // Calls made after the description and before the pixels.
   std::function<void(const Encoding&)> prepare = {};
   bool rows = false;  // Through QUOREncoderEncodeNRows, else as a whole.
