@@ -67,8 +67,9 @@ QUOR_API void QUORLibDestroyGifEncodeOptions(QUOR::GifEncodeOptions* options);
 /// wider or taller than the first gives eQUORErrorInvalidArgument. A palette has 4, 8, 16, 32, 64,
 /// 128 or 256 RGB entries, and holds until QUOREncoderEncodeNextImage. Indices need one; for
 /// colours without one the encoder makes its own, and dithers if it must. Each write empties the
-/// stream's cache, so that it reports the stream's failure. Destroying the encoder adds the
-/// one-byte trailer if a frame was written, and cannot report a failure.
+/// stream's cache, so that it reports the stream's failure. QUOREncoderFinishEncoding adds the
+/// one-byte trailer and is the only call that can report a failure to write it; destroying the
+/// encoder without it adds the trailer too, if a frame was written, but tells nobody.
 QUOR_API QUORError QUORLibCreateEncoderForGIF(QUOR::LibraryInstance* instance,
                                               QUOR::OutputStream* stream,
                                               QUOR::GifEncodeOptions* options,

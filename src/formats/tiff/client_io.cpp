@@ -256,4 +256,9 @@ void OutputFile::RewriteDirectories(uint32_t count) {
   }
 }
 
+void OutputFile::Finish() {
+  Check(TIFFFlush(Handle()) == 1);
+  stream_.Flush();
+}
+
 }  // namespace QUOR::Impl::Tiff

@@ -106,6 +106,8 @@ class OutputFile {
   uint32_t DirectoryCount() const { return directoryCount_; }
   // Moves the first `count` directories to the end of the file, where a reader finds them together.
   void RewriteDirectories(uint32_t count);
+  // Writes all that libtiff holds and flushes the stream, so that the file is complete.
+  void Finish();
 
  private:
   static tmsize_t StreamRead(thandle_t self, void* buffer, tmsize_t count);
