@@ -154,7 +154,7 @@ TEST(GifAnimation, ComposesAcrossTheTilesOfALargeScreen) {
   ASSERT_EQ(CountFrames(byNumber), std::size(kComposed));
   for (size_t i = 0; i < std::size(kComposed); ++i) {
     SCOPED_TRACE(i);
-    ASSERT_TRUE(inSequence.NextImage());
+    if (i != 0) ASSERT_TRUE(inSequence.NextImage());
     EXPECT_EQ(inSequence.Fill().bytes, composed(i).bytes);
     // Backwards, each from the start.
     const size_t back = std::size(kComposed) - 1 - i;

@@ -55,8 +55,6 @@ struct Case {
   size_t codecPicture = 0;
   // Decodes the whole image, not to `target`: the host's buffer is then allowed beside the bounds.
   bool whole = false;
-  // The image of a file with several that is decoded, counted from 0.
-  uint32_t image = 0;
   // Of the processor, where a codec library takes more itself.
   double seconds = kMostSeconds;
   // A frame of an animation asked for by number, counted from 0, once the frames are counted.
@@ -325,6 +323,7 @@ ByteVector ProgressiveJpegWithAnEmptyFirstScan() {
   if (count > 0) put((1U << (8 - count)) - 1, 8 - count);
   jpeg.Add(ByteVector{0xFF, 0xD9});
   return jpeg.bytes;
+}
 
 // A screen of `side` x `side` with `frameCount` frames of 1 x 1 along its diagonal, `step` apart.
 ByteVector DiagonalGif(uint16_t side, uint32_t frameCount, uint16_t step) {
@@ -617,7 +616,6 @@ size_t Resize(const Case& row, uint32_t method, ByteSpan file) {
       Check(QUORDecodeOptionsSetIntValue(options, eQUORFormatGIF, eQUORGifOptionCanvasMode,
                                          row.gifCanvas));
     });
-    for (uint32_t image = 0; image < row.image; ++image) ASSERT_TRUE(decoding.NextImage());
     // A GIF is asked for its frames before one of them.
     if (row.frame && file[0] == 'G') decoding.Integer(eQUORFormatGIF, eQUORGifValueFrameCount);
     Image target = decoding.Allocate();
