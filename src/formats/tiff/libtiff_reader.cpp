@@ -108,6 +108,7 @@ void LibtiffRows::Read(uint8_t* rows, uint32_t rowCount, uint64_t rowBytes) {
     const uint32_t stored = StoredRow(next_);
     if (stored < bandTop_ || stored >= filledEnd_) DecodeBand(stored);
     CopyBandRow(stored, row);
+    lastStored_ = stored;
     Finish(row);
   }
 }
@@ -145,8 +146,8 @@ uint32_t LibtiffRows::ReadRepeated(uint8_t* row, uint32_t rowCount) {
     // The row before them is decoded again, as the place that it went to may be gone.
     DecodeRow(next_ - 1, row);
   } else {
-    // The band still holds it.
-    CopyBandRow(StoredRow(next_ - 1), row);
+    // The band still holds the last row that was read, which they all repeat.
+    CopyBandRow(lastStored_, row);
     Finish(row);
   }
   next_ += count;
@@ -266,8 +267,8 @@ uint32_t LibtiffRows::DecodeSubsampledStrip(uint32_t top, uint32_t rows) {
     stored_.resize(room);
     file_.TakeDataEnded();
     const auto size = static_cast<tmsize_t>(room);
-    const bool filled = TIFFReadEncodedStrip(tiff, strip, stored_.data(), size) == size &&
-                        !file_.TakeDataEnded();
+    const bool filled =
+        TIFFReadEncodedStrip(tiff, strip, stored_.data(), size) == size && !file_.TakeDataEnded();
     file_.CheckHost();
     if (!filled) {
       Require(!stopOnError_, eQUORErrorFailed);

@@ -62,8 +62,8 @@ class LibtiffRows {
   const bool stopOnError_;
   const SamplePlacer placer_;
   uint32_t planeCount_;
-  bool rowByRow_ = false;     // Strips of whole pixels, read a scanline at a time.
-  bool wholeStrips_ = false;  // Subsampled YCbCr, which libtiff reads only a strip at a time.
+  bool rowByRow_ = false;        // Strips of whole pixels, read a scanline at a time.
+  bool wholeStrips_ = false;     // Subsampled YCbCr, which libtiff reads only a strip at a time.
   uint16_t subsampledRows_ = 1;  // The rows of a sampling block of YCbCr.
   bool mirrorsAcross_ = false;
   bool mirrorsDown_ = false;  // Then the bands are read from the bottom up.
@@ -79,7 +79,8 @@ class LibtiffRows {
   // data does not reach, in tolerant mode.
   uint32_t filledEnd_ = 0;
   Bytes filledRow_;
-  uint32_t next_ = 0;  // The next row to deliver.
+  uint32_t next_ = 0;        // The next row to deliver.
+  uint32_t lastStored_ = 0;  // The stored row that a band last delivered.
 };
 
 }  // namespace QUOR::Impl::Tiff
