@@ -206,9 +206,10 @@ TEST(TiffDecoder, ReadsSubsampledStripsAsLibtiffDoes) {
   }
 
   // In tolerant mode, the rows that a cut strip's data does not reach are those of zero samples.
+  // Here its 9 MB of noise stop before the first 4 MB of room is full.
   const QUORDimension size = {2000, 3000};
   ByteVector cut = Libtiff::WithPiecesLast(SubsampledStrips(size, {2, 2}, 3000));
-  cut.resize(cut.size() - 1000);
+  cut.resize(cut.size() - 6'000'000);
   EXPECT_EQ(DecodeCode(cut), eQUORErrorFailed);
   const Image tolerated = Decode(cut, [](DecodeOptions* options) {
     QUORDecodeOptionsSetIntValue(options, eQUORFormatTIFF, eQUORTiffDecodeStopOnError, 0);
@@ -217,6 +218,16 @@ TEST(TiffDecoder, ReadsSubsampledStripsAsLibtiffDoes) {
   const size_t lastRow = size_t{size.height - 1} * tolerated.rowBytes;
   EXPECT_TRUE(std::equal(tolerated.bytes.begin() + lastRow, tolerated.bytes.end(),
                          zero.bytes.begin() + lastRow));
+
+  // Resized, they pass as repeats of one row, which are the same rows.
+  constexpr QUORDimension kTarget = {31, 20};
+  Image expected = Image::Blank(kTarget, 3);
+  expected.bytes = EncodeRaw(Picked(tolerated, {0, 1, 2}), {eQUORResamplingBicubic, kTarget});
+  const Image resized = Decode(cut, [&](DecodeOptions* options) {
+    QUORDecodeOptionsSetNoDecodeErrors(options, 1);
+    Check(QUORDecodeOptionsSetImageResampling(options, eQUORResamplingBicubic, kTarget));
+  });
+  EXPECT_EQ(resized.bytes, Picked(expected, {0, 1, 2, 3}).bytes);
 }
 
 Page PalettePage(uint32_t depth, uint16_t tint) {
