@@ -164,6 +164,8 @@ struct HandTiff {
   uint32_t rowsPerStrip = 0;  // 0 for one strip.
   ByteVector data;
   std::vector<uint16_t> colorMap = {};
+  uint16_t orientation = ORIENTATION_TOPLEFT;
+  QUORDimension subsampling = {1, 1};  // Of YCbCr.
 };
 
 ByteVector Write(const HandTiff& page) {
@@ -191,6 +193,15 @@ ByteVector Write(const HandTiff& page) {
   if (!page.colorMap.empty()) {
     fields.push_back({TIFFTAG_COLORMAP, TIFF_SHORT, {page.colorMap.begin(), page.colorMap.end()}});
   }
+  if (page.orientation != ORIENTATION_TOPLEFT) {
+    fields.push_back({TIFFTAG_ORIENTATION, TIFF_SHORT, {page.orientation}});
+  }
+  if (page.photometric == PHOTOMETRIC_YCBCR) {
+    fields.push_back(
+        {TIFFTAG_YCBCRSUBSAMPLING, TIFF_SHORT, {page.subsampling.width, page.subsampling.height}});
+  }
+  // A directory lists its fields in the order of their tags.
+  std::ranges::stable_sort(fields, {}, &Field::tag);
   ByteBuilder tiff;
   tiff.Text("II").LE(2, 42).LE(4, 0).Add(page.data);
   // Values that do not fit in an entry go before the directory.
@@ -254,13 +265,26 @@ ByteVector FewValuedRow(uint32_t width) {
 }
 
 // Every row a strip of its own, all stored in the same bytes.
-ByteVector SharedRows(QUORDimension size, uint16_t compression, ByteVector row) {
+ByteVector SharedRows(QUORDimension size, uint16_t compression, ByteVector row,
+                      uint16_t orientation = ORIENTATION_TOPLEFT) {
   return Write({.size = size,
                 .samples = 1,
                 .photometric = PHOTOMETRIC_MINISBLACK,
                 .compression = compression,
                 .rowsPerStrip = 1,
-                .data = std::move(row)});
+                .data = std::move(row),
+                .orientation = orientation});
+}
+
+// YCbCr of 2 x 2 sampling blocks, whose strips of 8192 rows are all the same 200 KB of zeros,
+// claiming 60000 x 60000. libtiff decodes such strips only whole.
+ByteVector HugeSubsampledStrips() {
+  return Write({.size = {60000, 60000},
+                .photometric = PHOTOMETRIC_YCBCR,
+                .compression = COMPRESSION_ADOBE_DEFLATE,
+                .rowsPerStrip = 8192,
+                .data = Deflated(ByteVector(200000)),
+                .subsampling = {2, 2}});
 }
 
 // A tiled LZW page of RGB, 512 x 512 in the file, claiming 60000 x 60000.
@@ -504,6 +528,20 @@ const Case kCases[] = {
      },
      {100, 100}},
     {"tiled LZW TIFF claiming 60000 x 60000", HugeLzwTiles, {100, 100}},
+    {"subsampled YCbCr TIFF of RowsPerStrip 8192, claiming 60000 x 60000",
+     HugeSubsampledStrips,
+     {100, 100}},
+    {.name = "subsampled YCbCr TIFF of RowsPerStrip 8192, claiming 60000 x 60000, without decode "
+             "errors",
+     .file = HugeSubsampledStrips,
+     .target = {100, 100},
+     .noDecodeErrors = true},
+    {"PackBits, 7000 strips at the same bytes, 64000 x 7000, upside down",
+     [] {
+       return SharedRows({64000, 7000}, COMPRESSION_PACKBITS, PackedRow(64000),
+                         ORIENTATION_BOTLEFT);
+     },
+     {100, 100}},
     {"LZW TIFF in separate planes claiming 20000 x 20000", HugeSeparateLzw, {100, 100}},
     {"progressive JPEG claiming 60000 x 60000", [] { return SmallJpeg(true, 299); }, {100, 100}},
     {"progressive JPEG whose first scan is empty", ProgressiveJpegWithAnEmptyFirstScan, {100, 100}},
