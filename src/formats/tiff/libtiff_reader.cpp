@@ -214,7 +214,10 @@ void LibtiffRows::DecodeTileRow(uint32_t top) {
   const uint64_t storedRowBytes = planeBytes / grid.strile.height;
   const uint64_t first = top / grid.strile.height * grid.Across();
   for (uint64_t index = first; index < first + grid.Across(); ++index) {
-    const auto [size, origin] = grid.Visible(index);
+    // Named, not bound, since a lambda below takes the origin.
+    const TileInfoPair visible = grid.Visible(index);
+    const QUORDimension size = visible.size;
+    const QUORPoint origin = visible.origin;
     for (uint32_t p = 0; p < planeCount_; ++p) {
       uint8_t* const plane = &stored_[p * planeBytes];
       Attempt({plane, planeBytes}, [&] {
