@@ -2,6 +2,9 @@
 
 #include <png.h>
 
+#include <cstring>
+
+#include "base/checked.h"
 #include "quor/png.h"
 
 namespace QUOR::Impl {
@@ -9,7 +12,7 @@ namespace QUOR::Impl {
 PngDecoder::PngDecoder(InputStream& stream, DecodeOptions& options)
     : Decoder(stream, options, eQUORFormatPNG), chunks_(stream, options) {
   libpng_.Run([&](png_structp png, png_infop) { png_set_read_fn(png, this, StreamRead); });
-  header_ = ReadPngHeader(libpng_, options);
+  header_ = ReadPngHeader(libpng_, options, targetSize_);
   Describe();
   if (options.GetIntValue(eQUORFormatPNG, eQUORPngOptionNoTrailingExif) != 1u) {
     breaksOff_ = !chunks_.FindTrailingExif();
@@ -84,13 +87,15 @@ void PngDecoder::FillImagePixelPartBuffers(TargetBuffers buffers) {
   if (!Resamples()) return ReadRows(pixels, std::min(rowsPerBand_, RowsLeft()));
 
   Require(nextRow_ == 0, eQUORErrorFailed);  // As a resampler answers that has no rows left.
-  targetSize_.DeliverRows(header_.layout, pixels,
-                          {.decoder = this, .readInBatches = !header_.interlaced},
-                          header_.hasAlpha ? AlphaFiltering::kOnWhite : AlphaFiltering::kPlain);
+  targetSize_.DeliverRows(
+      header_.layout, pixels,
+      {.decoder = this, .readInBatches = !header_.interlaced || header_.holdsPasses},
+      header_.hasAlpha ? AlphaFiltering::kOnWhite : AlphaFiltering::kPlain);
 }
 
 void PngDecoder::ReadRows(uint8_t* rows, uint32_t rowCount) {
   Require(rowCount > 0, eQUORErrorRowOutOfRange);
+  if (header_.holdsPasses) return WidenRows(rows, rowCount);
   const uint64_t rowBytes = header_.layout.rowBytes;
   const int passes = header_.interlaced ? PNG_INTERLACE_ADAM7_PASSES : 1;
   nextRow_ += rowCount;
@@ -105,6 +110,38 @@ void PngDecoder::ReadRows(uint8_t* rows, uint32_t rowCount) {
       }
     }
     Require(!breaksOff_ || RowsLeft() > 0, eQUORErrorFailed);
+  });
+}
+
+void PngDecoder::WidenRows(uint8_t* rows, uint32_t rowCount) {
+  if (nextRow_ == 0) ReadPasses();
+  Require(passes_.has_value() && rowCount <= RowsLeft(), eQUORErrorFailed);
+  const uint64_t rowBytes = header_.layout.rowBytes;
+  for (uint32_t y = 0; y < rowCount; ++y) {
+    passes_->Deliver(nextRow_ + y, header_.wideningTable, scratch_.data(), rows + y * rowBytes);
+  }
+  nextRow_ += rowCount;
+  if (RowsLeft() == 0) passes_.reset();
+}
+
+void PngDecoder::ReadPasses() {
+  const PixelLayout& layout = header_.layout;
+  // libpng copies a row of the whole image's width whatever the pass, so each row goes through
+  // the scratch row before it is kept.
+  const uint32_t depth = header_.sourceBitDepth;
+  scratch_ = Buffer<uint8_t>(
+      std::max<uint64_t>(CeilDivide(uint64_t{layout.size.width} * depth, 8), layout.rowBytes) +
+      WideningTable::kSlackBytes);
+  InterlacedPasses& passes = passes_.emplace(layout.size, depth);
+  uint8_t* scratch = scratch_.data();
+  libpng_.Run([&](png_structp png, png_infop) {
+    for (uint32_t pass = 0; pass < InterlacedPasses::kPassCount; ++pass) {
+      for (uint32_t row = 0; passes.Delivers(pass) && row < passes.Rows(pass); ++row) {
+        png_read_row(png, scratch, nullptr);
+        std::memcpy(passes.Row(pass, row), scratch, passes.RowBytes(pass));
+      }
+    }
+    Require(!breaksOff_, eQUORErrorFailed);
   });
 }
 

@@ -42,6 +42,8 @@ class PngDecoder final : public Decoder, private RowSource {
 
   static void StreamRead(png_struct_def* png, uint8_t* data, size_t size);
   void ReadRows(uint8_t* rows, uint32_t rowCount) override;
+  void ReadPasses();
+  void WidenRows(uint8_t* rows, uint32_t rowCount);
 
   const PngHeader& Header() const;
   ChunkSieve& Chunks();
@@ -56,6 +58,9 @@ class PngDecoder final : public Decoder, private RowSource {
   bool breaksOff_ = false;  // The file ends in its image data, or right behind it.
   uint32_t rowsPerBand_ = kAllRows;
   uint32_t nextRow_ = 0;
+  // While rows of an image that holds its passes remain, and the row they are widened through.
+  std::optional<InterlacedPasses> passes_;
+  Buffer<uint8_t> scratch_;
 };
 
 inline constexpr DecoderFormat kPngFormat = {
