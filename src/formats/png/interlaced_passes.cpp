@@ -96,18 +96,26 @@ InterlacedPasses::InterlacedPasses(QUORDimension size, uint32_t bitsPerPixel) {
     rowBytes_[pass] = CeilDivide(size_t{width_[pass]} * bitsPerPixel, 8);
     offset_[pass] = total;
     // Below 2^31 pixels a side and 64 bits a pixel, no sum comes near 2^64.
-    total += rowBytes_[pass] * height_[pass];
+    if (pass != kLastPass) total += rowBytes_[pass] * height_[pass];
   }
   storage_ = Buffer<uint8_t>(total);
 }
 
-void InterlacedPasses::Deliver(uint32_t y, const WideningTable& table, uint8_t* scratch,
-                               uint8_t* row) const {
+uint64_t InterlacedPasses::StoredRows() const {
+  uint64_t rows = 0;
+  for (uint32_t pass = 0; pass < kPassCount; ++pass) rows += Delivers(pass) ? height_[pass] : 0;
+  return rows;
+}
+
+void InterlacedPasses::Deliver(uint32_t y, const uint8_t* lastPass, const WideningTable& table,
+                               uint8_t* scratch, uint8_t* row) const {
   for (uint32_t pass = 0; pass < kPassCount; ++pass) {
     const uint32_t first = PNG_PASS_START_ROW(pass);
     const uint32_t step = uint32_t{1} << PNG_PASS_ROW_SHIFT(pass);
     if (!Delivers(pass) || y < first || (y - first) % step != 0) continue;
-    const uint8_t* stored = storage_.data() + offset_[pass] + (y - first) / step * rowBytes_[pass];
+    const uint8_t* stored =
+        pass == kLastPass ? lastPass
+                          : storage_.data() + offset_[pass] + (y - first) / step * rowBytes_[pass];
     table.Widen(stored, width_[pass], scratch);
     const uint32_t pixelBytes = table.PixelBytes();
     Spread(scratch, width_[pass], pixelBytes, uint32_t{1} << PNG_PASS_COL_SHIFT(pass),

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <span>
+
 #include "base/buffer.h"
 #include "imaging/pixel_layout.h"
 
@@ -29,25 +32,32 @@ class WideningTable {
   Bytes entries_;
 };
 
-// The seven passes of an interlaced image, held as the file packs them: an image of 23000 x 23000
-// at 1 bit costs 66 MB here, where its rows widened to bytes would cost 529 MB.
+// The passes of an interlaced image, held as the file packs them: an image of 23000 x 23000 at
+// 1 bit costs 33 MB here, where its rows widened to bytes would cost 529 MB. The last pass is
+// every odd row whole, in order, so it is not held: each of its rows is read as it is delivered.
 class InterlacedPasses {
  public:
   static constexpr uint32_t kPassCount = 7;
+  static constexpr uint32_t kLastPass = kPassCount - 1;
 
   InterlacedPasses(QUORDimension size, uint32_t bitsPerPixel);
 
   // The passes that libpng delivers, in order, when it is left to read them one by one.
   bool Delivers(uint32_t pass) const { return width_[pass] > 0 && height_[pass] > 0; }
   uint32_t Rows(uint32_t pass) const { return height_[pass]; }
-  size_t RowBytes(uint32_t pass) const { return rowBytes_[pass]; }
-  uint8_t* Row(uint32_t pass, uint32_t row) {
-    return storage_.data() + offset_[pass] + row * rowBytes_[pass];
+  // The rows that libpng delivers of all the passes.
+  uint64_t StoredRows() const;
+  static bool InLastPass(uint32_t y) { return y % 2 == 1; }
+
+  // Row `row` of a pass that is held.
+  std::span<uint8_t> Row(uint32_t pass, uint32_t row) {
+    return {storage_.data() + offset_[pass] + row * rowBytes_[pass], rowBytes_[pass]};
   }
 
-  // Row y of the image, widened through `table`. `scratch` holds a row of the image and
-  // the table's slack.
-  void Deliver(uint32_t y, const WideningTable& table, uint8_t* scratch, uint8_t* row) const;
+  // Row y of the image, widened through `table`; `lastPass` is its row in the last pass if it has
+  // one. `scratch` holds a row of the image and the table's slack.
+  void Deliver(uint32_t y, const uint8_t* lastPass, const WideningTable& table, uint8_t* scratch,
+               uint8_t* row) const;
 
  private:
   std::array<uint32_t, kPassCount> width_{};

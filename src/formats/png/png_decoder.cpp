@@ -2,8 +2,6 @@
 
 #include <png.h>
 
-#include <cstring>
-
 #include "base/checked.h"
 #include "quor/png.h"
 
@@ -117,31 +115,38 @@ void PngDecoder::WidenRows(uint8_t* rows, uint32_t rowCount) {
   if (nextRow_ == 0) ReadPasses();
   Require(passes_.has_value() && rowCount <= RowsLeft(), eQUORErrorFailed);
   const uint64_t rowBytes = header_.layout.rowBytes;
-  for (uint32_t y = 0; y < rowCount; ++y) {
-    passes_->Deliver(nextRow_ + y, header_.wideningTable, scratch_.data(), rows + y * rowBytes);
+  for (uint32_t y = nextRow_; y < nextRow_ + rowCount; ++y) {
+    if (InterlacedPasses::InLastPass(y)) ReadStoredRow(stored_.data());
+    passes_->Deliver(y, stored_.data(), header_.wideningTable, scratch_.data(),
+                     rows + (y - nextRow_) * rowBytes);
   }
   nextRow_ += rowCount;
   if (RowsLeft() == 0) passes_.reset();
 }
 
+// All but the last pass.
 void PngDecoder::ReadPasses() {
   const PixelLayout& layout = header_.layout;
-  // libpng copies a row of the whole image's width whatever the pass, so each row goes through
-  // the scratch row before it is kept.
-  const uint32_t depth = header_.sourceBitDepth;
-  scratch_ = Buffer<uint8_t>(
-      std::max<uint64_t>(CeilDivide(uint64_t{layout.size.width} * depth, 8), layout.rowBytes) +
-      WideningTable::kSlackBytes);
-  InterlacedPasses& passes = passes_.emplace(layout.size, depth);
-  uint8_t* scratch = scratch_.data();
-  libpng_.Run([&](png_structp png, png_infop) {
-    for (uint32_t pass = 0; pass < InterlacedPasses::kPassCount; ++pass) {
-      for (uint32_t row = 0; passes.Delivers(pass) && row < passes.Rows(pass); ++row) {
-        png_read_row(png, scratch, nullptr);
-        std::memcpy(passes.Row(pass, row), scratch, passes.RowBytes(pass));
-      }
+  // libpng writes a row of the whole image's width whatever the pass.
+  stored_ = Buffer<uint8_t>(CeilDivide(uint64_t{layout.size.width} * header_.sourceBitDepth, 8));
+  scratch_ = Buffer<uint8_t>(layout.rowBytes + WideningTable::kSlackBytes);
+  InterlacedPasses& passes = passes_.emplace(layout.size, header_.sourceBitDepth);
+  storedRowsLeft_ = passes.StoredRows();
+  for (uint32_t pass = 0; pass < InterlacedPasses::kLastPass; ++pass) {
+    for (uint32_t row = 0; passes.Delivers(pass) && row < passes.Rows(pass); ++row) {
+      ReadStoredRow(stored_.data());
+      const std::span<uint8_t> kept = passes.Row(pass, row);
+      std::copy_n(stored_.data(), kept.size(), kept.data());
     }
-    Require(!breaksOff_, eQUORErrorFailed);
+  }
+}
+
+void PngDecoder::ReadStoredRow(uint8_t* row) {
+  Require(storedRowsLeft_ > 0, eQUORErrorFailed);
+  --storedRowsLeft_;
+  libpng_.Run([&](png_structp png, png_infop) {
+    png_read_row(png, row, nullptr);
+    Require(!breaksOff_ || storedRowsLeft_ > 0, eQUORErrorFailed);
   });
 }
 
