@@ -101,6 +101,7 @@ ByteVector WriteWithLibpng(const PngPlan& plan,
     bytes.insert(bytes.end(), data, data + size);
   };
   png_set_write_fn(png, &file, append, [](png_structp) {});
+  png_set_benign_errors(png, 1);  // An index beyond the palette may be what the test is after.
   png_set_compression_level(png, 9);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_IHDR(png, info, plan.size.width, plan.size.height, plan.bitDepth, plan.colorType,
