@@ -202,8 +202,11 @@ void MakeWideningTable(ByteView everyValue, const DecodeOptions& options, PngHea
     pixels.resize(png_get_rowbytes(png, info));
     png_read_row(png, pixels.data(), nullptr);
   });
-  header.wideningTable =
-      WideningTable(header.sourceBitDepth, header.layout.bitsPerPixel / 8, pixels);
+  // Pixels that stay packed are never widened: they are no wider than the file's.
+  if (header.layout.bitsPerPixel % 8 == 0) {
+    header.wideningTable =
+        WideningTable(header.sourceBitDepth, header.layout.bitsPerPixel / 8, pixels);
+  }
   header.layout = header.layout.Resized(size);
 }
 
