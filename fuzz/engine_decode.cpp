@@ -6,6 +6,7 @@
 #include "checks.h"
 #include "formats/jpeg/engine.h"
 #include "material.h"
+#include "support/test_allocator.h"
 #include "targets.h"
 
 namespace QUOR::Fuzz {
@@ -97,21 +98,63 @@ class Session {
 
   Digest Run() {
     Impl::InitializeJpegEngine();
-    if (!Create()) return digest_;
+    Explore();
+    Thumbnail();
+    return digest_;
+  }
+
+ private:
+  // The calls that a session chooses, on files that claim no more than kMaxPixels.
+  void Explore() {
+    if (!Create()) return;
     SetOptions();
     arrangement_ = {choices_.Rarely(3), choices_.Flag(), choices_.Rarely(4),
                     choices_.OneOf({0u, 0u, 0u, 1u, 2u}), choices_.OneOf({0u, 0u, 1u, 16u})};
     wantsSegments_ = choices_.Flag();
     if (choices_.Rarely(4)) SetColorFormat();
-    if (ReadHeader() && FramePixels() > kMaxPixels) return digest_;
+    if (ReadHeader() && FramePixels() > kMaxPixels) return;
 
     // A failure does not end the sequence: calls after one must be safe too.
     for (int i = 0; i < kMaxCalls && Call(choices_.Below(kCallCount)); ++i) continue;
     DecodeWhole();
-    return digest_;
   }
 
- private:
+  // What a thumbnailer asks of any file, whatever it claims: the engine resamples it to
+  // kThumbnail, at a cost that follows the data and the target.
+  void Thumbnail() {
+    GXJPEGDecodeParameters parameters = {};
+    GXJPEGDecoderInitParameters(&parameters);
+    parameters.horizontalDivisor = parameters.verticalDivisor = 0;
+    parameters.targetWidth = kThumbnail.width;
+    parameters.targetHeight = kThumbnail.height;
+    Source input = {choices_.Payload(), UINT32_MAX};
+    const GXJPEGInputCallbacks callbacks = input.Callbacks();
+    const GXJPEGWarningCallback warnings = {};
+    const Test::AllocationWatch watch;
+    GXJPEGDecoder* decoder = nullptr;
+    Note(GXJPEGDecoderCreate(&callbacks, &parameters, /*tolerateWarnings=*/1, &warnings, &decoder,
+                             eGXJPEGDecodePixels));
+    const Impl::Owned<GXJPEGDecoder, GXJPEGDecoderDestroy> owner(decoder);
+    if (decoder == nullptr) return;
+    GXJPEGDecodeOptions options;
+    GXJPEGDecoderGetOptions(decoder, &options);
+    FillWorkerFunctionTable(&options.scheduler, GXThreading::WorkerKind::kPool);
+    GXJPEGImageDescription description = {};
+    GXJPEGTableInfo tables = {};
+    if (!Note(GXJPEGDecoderSetOptions(decoder, &options)) ||
+        !Note(GXJPEGDecoderReadHeaderWithTables(decoder, nullptr, &description, &tables))) {
+      return;
+    }
+    const Canvas canvas(description.width, description.height, description.componentCount, {},
+                        background_, 0);
+    if (Note(GXJPEGDecoderDecodeToBuffer(decoder, description.colorFormat, &canvas.planes))) {
+      canvas.AddTo(digest_);
+    }
+    if (watch.PeakBytes() > kMostThumbnailBytes) {
+      Fail("a thumbnail held more than the file's data and its target cover");
+    }
+  }
+
   enum : uint32_t { kStop, kWhole, kBand, kBands, kRest, kColorFormat, kOptions, kAsk, kCallCount };
 
   bool Call(uint32_t call) {

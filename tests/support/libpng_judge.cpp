@@ -91,6 +91,40 @@ ByteVector WriteWithLibpng(const Image& image, bool interlaced) {
   return file;
 }
 
+ByteVector WriteWithLibpng(const PngPlan& plan,
+                           const std::function<const uint8_t*(uint32_t y)>& row) {
+  ByteVector file;
+  Writer writer;
+  auto& [png, info] = writer;
+  const auto append = [](png_structp self, png_bytep data, size_t size) {
+    auto& bytes = *static_cast<ByteVector*>(png_get_io_ptr(self));
+    bytes.insert(bytes.end(), data, data + size);
+  };
+  png_set_write_fn(png, &file, append, [](png_structp) {});
+  png_set_benign_errors(png, 1);  // An index beyond the palette may be what the test is after.
+  png_set_compression_level(png, 9);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_IHDR(png, info, plan.size.width, plan.size.height, plan.bitDepth, plan.colorType,
+               plan.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+  std::vector<png_color> colors;
+  for (size_t i = 0; i + 2 < plan.palette.size(); i += 3) {
+    colors.push_back({plan.palette[i], plan.palette[i + 1], plan.palette[i + 2]});
+  }
+  if (!colors.empty()) png_set_PLTE(png, info, colors.data(), static_cast<int>(colors.size()));
+  png_color_16 key = {.gray = plan.key.value_or(0)};
+  if (!plan.alphas.empty() || plan.key) {
+    png_set_tRNS(png, info, plan.alphas.empty() ? nullptr : plan.alphas.data(),
+                 static_cast<int>(plan.alphas.size()), plan.key ? &key : nullptr);
+  }
+  png_write_info(png, info);
+  for (int passes = png_set_interlace_handling(png); passes > 0; --passes) {
+    for (uint32_t y = 0; y < plan.size.height; ++y) png_write_row(png, row(y));
+  }
+  png_write_end(png, info);
+  return file;
+}
+
 std::vector<PngChunk> SplitPng(ByteSpan file) {
   std::vector<PngChunk> chunks;
   for (Take(file, kSignature.size()); !file.empty(); Take(file, sizeof(uint32_t))) {

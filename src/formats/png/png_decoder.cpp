@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include "base/checked.h"
 #include "quor/png.h"
 
 namespace QUOR::Impl {
@@ -9,7 +10,7 @@ namespace QUOR::Impl {
 PngDecoder::PngDecoder(InputStream& stream, DecodeOptions& options)
     : Decoder(stream, options, eQUORFormatPNG), chunks_(stream, options) {
   libpng_.Run([&](png_structp png, png_infop) { png_set_read_fn(png, this, StreamRead); });
-  header_ = ReadPngHeader(libpng_, options);
+  header_ = ReadPngHeader(libpng_, options, targetSize_);
   Describe();
   if (options.GetIntValue(eQUORFormatPNG, eQUORPngOptionNoTrailingExif) != 1u) {
     breaksOff_ = !chunks_.FindTrailingExif();
@@ -84,13 +85,15 @@ void PngDecoder::FillImagePixelPartBuffers(TargetBuffers buffers) {
   if (!Resamples()) return ReadRows(pixels, std::min(rowsPerBand_, RowsLeft()));
 
   Require(nextRow_ == 0, eQUORErrorFailed);  // As a resampler answers that has no rows left.
-  targetSize_.DeliverRows(header_.layout, pixels,
-                          {.decoder = this, .readInBatches = !header_.interlaced},
-                          header_.hasAlpha ? AlphaFiltering::kOnWhite : AlphaFiltering::kPlain);
+  targetSize_.DeliverRows(
+      header_.layout, pixels,
+      {.decoder = this, .readInBatches = !header_.interlaced || header_.holdsPasses},
+      header_.hasAlpha ? AlphaFiltering::kOnWhite : AlphaFiltering::kPlain);
 }
 
 void PngDecoder::ReadRows(uint8_t* rows, uint32_t rowCount) {
   Require(rowCount > 0, eQUORErrorRowOutOfRange);
+  if (header_.holdsPasses) return WidenRows(rows, rowCount);
   const uint64_t rowBytes = header_.layout.rowBytes;
   const int passes = header_.interlaced ? PNG_INTERLACE_ADAM7_PASSES : 1;
   nextRow_ += rowCount;
@@ -105,6 +108,45 @@ void PngDecoder::ReadRows(uint8_t* rows, uint32_t rowCount) {
       }
     }
     Require(!breaksOff_ || RowsLeft() > 0, eQUORErrorFailed);
+  });
+}
+
+void PngDecoder::WidenRows(uint8_t* rows, uint32_t rowCount) {
+  if (nextRow_ == 0) ReadPasses();
+  Require(passes_.has_value() && rowCount <= RowsLeft(), eQUORErrorFailed);
+  const uint64_t rowBytes = header_.layout.rowBytes;
+  for (uint32_t y = nextRow_; y < nextRow_ + rowCount; ++y) {
+    if (InterlacedPasses::InLastPass(y)) ReadStoredRow(stored_.data());
+    passes_->Deliver(y, stored_.data(), header_.wideningTable, scratch_.data(),
+                     rows + (y - nextRow_) * rowBytes);
+  }
+  nextRow_ += rowCount;
+  if (RowsLeft() == 0) passes_.reset();
+}
+
+// All but the last pass.
+void PngDecoder::ReadPasses() {
+  const PixelLayout& layout = header_.layout;
+  // libpng writes a row of the whole image's width whatever the pass.
+  stored_ = Buffer<uint8_t>(CeilDivide(uint64_t{layout.size.width} * header_.sourceBitDepth, 8));
+  scratch_ = Buffer<uint8_t>(layout.rowBytes + WideningTable::kSlackBytes);
+  InterlacedPasses& passes = passes_.emplace(layout.size, header_.sourceBitDepth);
+  storedRowsLeft_ = passes.StoredRows();
+  for (uint32_t pass = 0; pass < InterlacedPasses::kLastPass; ++pass) {
+    for (uint32_t row = 0; passes.Delivers(pass) && row < passes.Rows(pass); ++row) {
+      ReadStoredRow(stored_.data());
+      const std::span<uint8_t> kept = passes.Row(pass, row);
+      std::copy_n(stored_.data(), kept.size(), kept.data());
+    }
+  }
+}
+
+void PngDecoder::ReadStoredRow(uint8_t* row) {
+  Require(storedRowsLeft_ > 0, eQUORErrorFailed);
+  --storedRowsLeft_;
+  libpng_.Run([&](png_structp png, png_infop) {
+    png_read_row(png, row, nullptr);
+    Require(!breaksOff_ || storedRowsLeft_ > 0, eQUORErrorFailed);
   });
 }
 

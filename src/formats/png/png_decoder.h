@@ -42,6 +42,9 @@ class PngDecoder final : public Decoder, private RowSource {
 
   static void StreamRead(png_struct_def* png, uint8_t* data, size_t size);
   void ReadRows(uint8_t* rows, uint32_t rowCount) override;
+  void ReadPasses();
+  void ReadStoredRow(uint8_t* row);
+  void WidenRows(uint8_t* rows, uint32_t rowCount);
 
   const PngHeader& Header() const;
   ChunkSieve& Chunks();
@@ -56,6 +59,12 @@ class PngDecoder final : public Decoder, private RowSource {
   bool breaksOff_ = false;  // The file ends in its image data, or right behind it.
   uint32_t rowsPerBand_ = kAllRows;
   uint32_t nextRow_ = 0;
+  // While rows of an image that holds its passes remain: the passes, a row as libpng reads it,
+  // the row widened, and the rows that libpng has yet to read.
+  std::optional<InterlacedPasses> passes_;
+  Buffer<uint8_t> stored_;
+  Buffer<uint8_t> scratch_;
+  uint64_t storedRowsLeft_ = 0;
 };
 
 inline constexpr DecoderFormat kPngFormat = {

@@ -1,6 +1,7 @@
 #include "formats/png/png_header.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include "imaging/palette/color.h"
 
@@ -112,13 +113,129 @@ void DescribePixels(png_structp png, png_infop info, const ComponentOrder& order
                                                                 : eQUORColorSpaceGrey;
 }
 
+void AppendChunk(Bytes& file, std::string_view name, ByteView data) {
+  const auto length = static_cast<uint32_t>(data.size());
+  for (int shift = 24; shift >= 0; shift -= 8) file.push_back(length >> shift & 0xFF);
+  const size_t start = file.size();
+  file.insert(file.end(), name.begin(), name.end());
+  file.insert(file.end(), data.begin(), data.end());
+  const auto crc = static_cast<uint32_t>(crc32_z(0, &file[start], file.size() - start));
+  for (int shift = 24; shift >= 0; shift -= 8) file.push_back(crc >> shift & 0xFF);
+}
+
+// A file of one row that holds every value of a pixel in turn, under the palette and transparency
+// of the file being read.
+void WriteEveryValue(png_structp png, png_infop info, Bytes& file) {
+  const int depth = png_get_bit_depth(png, info);
+  const uint32_t width = 1u << depth;
+  file.assign({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
+  const uint8_t header[13] = {static_cast<uint8_t>(width >> 24),
+                              static_cast<uint8_t>(width >> 16),
+                              static_cast<uint8_t>(width >> 8),
+                              static_cast<uint8_t>(width),
+                              0,
+                              0,
+                              0,
+                              1,
+                              static_cast<uint8_t>(depth),
+                              png_get_color_type(png, info)};
+  AppendChunk(file, "IHDR", header);
+
+  png_colorp colors = nullptr;
+  int colorCount = 0;
+  if (png_get_PLTE(png, info, &colors, &colorCount) != 0) {
+    AppendChunk(file, "PLTE", {reinterpret_cast<const uint8_t*>(colors), 3 * size_t(colorCount)});
+  }
+  png_bytep alphas = nullptr;
+  int alphaCount = 0;
+  png_color_16p key = nullptr;
+  if (png_get_tRNS(png, info, &alphas, &alphaCount, &key) != 0) {
+    const uint8_t grey[2] = {static_cast<uint8_t>(key->gray >> 8), static_cast<uint8_t>(key->gray)};
+    AppendChunk(file, "tRNS", alphas != nullptr ? ByteView(alphas, alphaCount) : ByteView(grey));
+  }
+
+  // The filter byte of the row, then the values from the most significant bits down.
+  Bytes row(1 + CeilDivide(size_t{width} * depth, 8), 0);
+  for (uint32_t value = 0; value < width; ++value) {
+    const size_t bit = size_t{value} * depth;
+    if (depth == 16) {
+      row[1 + bit / 8] = static_cast<uint8_t>(value >> 8);
+      row[2 + bit / 8] = static_cast<uint8_t>(value);
+    } else {
+      row[1 + bit / 8] |= static_cast<uint8_t>(value << (8 - depth - bit % 8));
+    }
+  }
+  uLongf size = compressBound(row.size());
+  Bytes data(size);
+  Require(compress(data.data(), &size, row.data(), row.size()) == Z_OK,
+          eQUORErrorInsufficientMemory);
+  AppendChunk(file, "IDAT", ByteView(data.data(), size));
+  AppendChunk(file, "IEND", {});
+}
+
+struct MemoryFile {
+  LibpngContext& libpng;
+  ByteView rest;
+};
+
+void ReadMemory(png_structp png, uint8_t* data, size_t size) {
+  auto& file = *static_cast<MemoryFile*>(png_get_io_ptr(png));
+  file.libpng.Callback([&] {
+    Require(size <= file.rest.size(), eQUORErrorFailed);
+    std::copy_n(file.rest.begin(), size, data);
+    file.rest = file.rest.subspan(size);
+  });
+}
+
+// libpng's own reading of every value, under the transforms of the image; sets the layout too.
+void MakeWideningTable(ByteView everyValue, const DecodeOptions& options, PngHeader& header) {
+  LibpngContext libpng(LibpngContext::Direction::kRead);
+  MemoryFile file = {libpng, everyValue};
+  const QUORDimension size = header.layout.size;
+  Bytes pixels;
+  libpng.Run([&](png_structp png, png_infop info) {
+    png_set_read_fn(png, &file, ReadMemory);
+    png_read_info(png, info);
+    const ComponentOrder order = SetTransforms(png, png_get_color_type(png, info), options, header);
+    png_read_update_info(png, info);
+    DescribePixels(png, info, order, header);
+    pixels.resize(png_get_rowbytes(png, info));
+    png_read_row(png, pixels.data(), nullptr);
+  });
+  // Pixels that stay packed are never widened: they are no wider than the file's.
+  if (header.layout.bitsPerPixel % 8 == 0) {
+    header.wideningTable =
+        WideningTable(header.sourceBitDepth, header.layout.bitsPerPixel / 8, pixels);
+  }
+  header.layout = header.layout.Resized(size);
+}
+
 }  // namespace
 
-PngHeader ReadPngHeader(LibpngContext& libpng, const DecodeOptions& options) {
+PngHeader ReadPngHeader(LibpngContext& libpng, const DecodeOptions& options,
+                        const TargetSize& target) {
   PngHeader header;
+  Bytes everyValue;
   libpng.Run([&](png_structp png, png_infop info) {
     png_read_info(png, info);
     ReadFileFacts(png, info, header);
+    header.layout.size = {png_get_image_width(png, info), png_get_image_height(png, info)};
+    const int colorType = png_get_color_type(png, info);
+    const bool oneSample = colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_PALETTE;
+    if (header.interlaced && oneSample) WriteEveryValue(png, info, everyValue);
+  });
+
+  if (!everyValue.empty()) {
+    MakeWideningTable(everyValue, options, header);
+    // Passes held at a depth no smaller than the rows' would save nothing.
+    header.holdsPasses =
+        target.AppliesTo(header.layout.size) || header.layout.bitsPerPixel > header.sourceBitDepth;
+  }
+  libpng.Run([&](png_structp png, png_infop info) {
+    if (header.holdsPasses) {
+      png_read_update_info(png, info);
+      return;
+    }
     const ComponentOrder order = SetTransforms(png, png_get_color_type(png, info), options, header);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/decoder.h"
+#include "formats/png/interlaced_passes.h"
 #include "formats/png/libpng_context.h"
 
 namespace QUOR::Impl {
@@ -20,9 +21,16 @@ struct PngHeader {
   PixelLayout layout;
   QUORColorSpace colorSpace = eQUORColorSpaceRGB;
   bool hasAlpha = false;
+
+  // An interlaced image of grey or indices that is widened or resized is read without libpng's
+  // transforms, its passes held, and each row widened through the table as it is delivered.
+  bool holdsPasses = false;
+  WideningTable wideningTable;
 };
 
-// Reads up to the image data, and leaves libpng ready to deliver rows of the header's layout.
-PngHeader ReadPngHeader(LibpngContext& libpng, const DecodeOptions& options);
+// Reads up to the image data, and leaves libpng ready to deliver rows of the header's layout, or
+// the passes of an image that `holdsPasses`.
+PngHeader ReadPngHeader(LibpngContext& libpng, const DecodeOptions& options,
+                        const TargetSize& target);
 
 }  // namespace QUOR::Impl

@@ -1,3 +1,5 @@
+#include <png.h>
+
 #include <variant>
 
 #include "png_helpers.h"
@@ -127,6 +129,72 @@ TEST(PngDecoder, TheSuiteResamplesAsItsPixelsDo) {
                            .transparency = source.componentCount % 2 == 0 ? eQUORTransparencyAlpha
                                                                           : eQUORTransparencyNone});
     ASSERT_EQ(MaxDifference(resampled, expected), 0);
+  }
+}
+
+// Grey and palettes of every depth, with and without transparency: the interlaced file is
+// read through its held passes wherever its rows are widened or resized.
+struct OneSampleFile {
+  int colorType;
+  int bitDepth;
+  bool transparent;
+};
+
+std::vector<OneSampleFile> OneSampleFiles() {
+  std::vector<OneSampleFile> files;
+  for (const bool transparent : {false, true}) {
+    for (const int depth : {1, 2, 4, 8, 16})
+      files.push_back({PNG_COLOR_TYPE_GRAY, depth, transparent});
+    for (const int depth : {1, 2, 4, 8})
+      files.push_back({PNG_COLOR_TYPE_PALETTE, depth, transparent});
+  }
+  return files;
+}
+
+// Noise of 37 x 23, so that every pass has a ragged edge. An 8-bit palette has fewer entries than
+// its indices reach.
+ByteVector NoisePng(const OneSampleFile& kind, bool interlaced) {
+  constexpr QUORDimension kSize = {37, 23};
+  const uint32_t rowBytes = (kSize.width * kind.bitDepth + 7) / 8;
+  const ByteVector noise = NoiseImage({rowBytes, kSize.height}, 1).bytes;
+  PngPlan plan = {.size = kSize,
+                  .colorType = kind.colorType,
+                  .bitDepth = kind.bitDepth,
+                  .interlaced = interlaced};
+  if (kind.colorType == PNG_COLOR_TYPE_PALETTE) {
+    const uint32_t entries = kind.bitDepth == 8 ? 200 : 1u << kind.bitDepth;
+    plan.palette = NoiseImage({entries, 1}, 3, 8, 7).bytes;
+    if (kind.transparent) plan.alphas = NoiseImage({entries / 2 + 1, 1}, 1, 8, 9).bytes;
+  } else if (kind.transparent) {
+    // A value that the noise holds.
+    plan.key = kind.bitDepth == 16 ? noise[0] << 8 | noise[1] : noise[0] >> (8 - kind.bitDepth);
+  }
+  return WriteWithLibpng(plan, [&](uint32_t y) { return &noise[y * rowBytes]; });
+}
+
+TEST(PngDecoder, InterlacedGreyAndPalettesMatchLibpngWholeAndResized) {
+  for (const OneSampleFile& kind : OneSampleFiles()) {
+    const ByteVector interlaced = NoisePng(kind, true);
+    const ByteVector plain = NoisePng(kind, false);
+    const Judged judged(interlaced);
+    for (const Wishes& wishes : AllWishes()) {
+      SCOPED_TRACE(testing::Message()
+                   << kind.colorType << ' ' << kind.bitDepth << ' ' << kind.transparent << ' '
+                   << wishes.depth << wishes.palette << wishes.color << wishes.transparency);
+      // The file without interlace is read through libpng's own transforms.
+      const Image whole = Decode(interlaced, wishes);
+      ASSERT_TRUE(whole.bytes == Decode(plain, wishes).bytes);
+      if (wishes.color != eQUORColorSpaceOptionBGR || judged.colors.componentCount < 3) {
+        ASSERT_TRUE(whole.bytes == judged.Expected(wishes).bytes);
+      }
+      for (const QUORDimension target : {QUORDimension{13, 50}, QUORDimension{5, 4}}) {
+        const auto resized = [&](DecodeOptions* options) {
+          wishes(options);
+          Check(QUORDecodeOptionsSetImageResampling(options, eQUORResamplingBicubic, target));
+        };
+        ASSERT_TRUE(Decode(interlaced, resized).bytes == Decode(plain, resized).bytes);
+      }
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 // processor's time.
 
 #include <malloc.h>
+#include <png.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -310,6 +311,20 @@ ByteVector HugeSeparateLzw() {
 
 constexpr QUORDimension kTiffClaim = {20000, 20000};
 
+// 23000 x 23000 of one bit a pixel, all 0: libpng packs its 66 MB in under 64 KB.
+ByteVector BlankInterlacedPng(int colorType) {
+  constexpr QUORDimension kSize = {23000, 23000};
+  const ByteVector row(kSize.width / 8 + 1);
+  return WriteWithLibpng(
+      {.size = kSize,
+       .colorType = colorType,
+       .bitDepth = 1,
+       .interlaced = true,
+       .palette =
+           colorType == PNG_COLOR_TYPE_PALETTE ? ByteVector{0, 0, 0, 255, 255, 255} : ByteVector{}},
+      [&](uint32_t) { return row.data(); });
+}
+
 // A progressive grey frame claiming 60000 x 60000, whose first scan has no data at all and whose
 // second, an AC scan, is nothing but runs of 32767 blocks that end their band: 4.9 KB that reach
 // every block.
@@ -459,6 +474,15 @@ const Case kCases[] = {
      {eQUORResamplingBicubicAutomatic},
      eQUOROrientationTranspose},
     {"PNG claiming 60000 x 60000", HugePng, {100, 100}},
+    {.name = "interlaced 1-bit palette PNG of 23000 x 23000",
+     .file = [] { return BlankInterlacedPng(PNG_COLOR_TYPE_PALETTE); },
+     .target = {100, 100},
+     .whole = true,
+     // A whole decode is held to memory; this one's time is libpng's own taking apart of the passes.
+     .seconds = 3},
+    {"interlaced 1-bit grey PNG of 23000 x 23000",
+     [] { return BlankInterlacedPng(PNG_COLOR_TYPE_GRAY); },
+     {100, 100}},
     {"tiled Deflate TIFF claiming 60000 x 60000", HugeTiledTiff, {100, 100}},
     {"uncompressed RGB TIFF of one strip of 64 bytes, claiming 20000 x 20000",
      [] { return Write({.size = kTiffClaim, .data = ByteVector(64, 7)}); },
