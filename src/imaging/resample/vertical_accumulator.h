@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <variant>
 
 #include "imaging/resample/axis_filter.h"
 #include "imaging/resample/source_window.h"
@@ -16,6 +17,9 @@ namespace QUOR::Impl {
 // tiles would have made them, and a run of rows that a stream says are all alike is added once,
 // weighted by the sum of its weights.
 class VerticalAccumulator {
+  template <class Sum>
+  using Rows = std::deque<Vector<Sum>, ClientAllocator<Vector<Sum>>>;
+
  public:
   VerticalAccumulator(const PixelLayout& source, const AxisFilter& vertical, uint32_t targetHeight);
 
@@ -31,7 +35,11 @@ class VerticalAccumulator {
   // Adds `row` for each of the source rows `run`, which are all alike, weighted once by the sum of
   // their weights.
   void AddRun(Range run, const uint8_t* row);
+  template <class Sum>
+  void AddRunTo(Rows<Sum>& open, Range run, const uint8_t* row);
   void Finish(uint8_t* row);
+  template <class Sum>
+  void FinishFrom(Rows<Sum>& open, uint8_t* row);
 
   PixelLayout layout_;
   size_t sampleCount_;  // In a row, filler included.
@@ -39,7 +47,10 @@ class VerticalAccumulator {
   uint32_t targetHeight_;
   uint32_t nextSourceRow_ = 0;
   uint32_t firstOpenRow_ = 0;  // Of the target, the first of `open_`.
-  std::deque<Vector<int64_t>, ClientAllocator<Vector<int64_t>>> open_;
+  // A sum for every sample of each open target row. Those of 8-bit samples fit in 32 bits wherever
+  // no row's weights add up, in magnitude, past what 32 bits hold of 255 of each, and the compiler
+  // then adds them four to a vector.
+  std::variant<Rows<int32_t>, Rows<int64_t>> open_;
 };
 
 }  // namespace QUOR::Impl

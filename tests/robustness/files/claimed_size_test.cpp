@@ -478,11 +478,13 @@ const Case kCases[] = {
      .file = [] { return BlankInterlacedPng(PNG_COLOR_TYPE_PALETTE); },
      .target = {100, 100},
      .whole = true,
-     // A whole decode is held to memory; this one's time is libpng's own taking apart of the passes.
+     // A whole decode is held to memory; this one's time is libpng's own taking apart of the
+     // passes.
      .seconds = 3},
     {"interlaced 1-bit grey PNG of 23000 x 23000",
      [] { return BlankInterlacedPng(PNG_COLOR_TYPE_GRAY); },
-     {100, 100}},
+     {100, 100},
+     {eQUORResamplingBicubic, eQUORResamplingBicubicAutomatic}},
     {"tiled Deflate TIFF claiming 60000 x 60000", HugeTiledTiff, {100, 100}},
     {"uncompressed RGB TIFF of one strip of 64 bytes, claiming 20000 x 20000",
      [] { return Write({.size = kTiffClaim, .data = ByteVector(64, 7)}); },
