@@ -171,8 +171,8 @@ AVIFDecoder::AVIFDecoder(InputStream& stream, DecodeOptions& options)
   }
   description_.sourceBitDepth = static_cast<uint8_t>(Image().depth);
 
-  // libavif stretches a picture to the size that its container claims, which takes seconds and
-  // gigabytes. So a file that is very small for its size has to wait for the fill.
+  // What libavif could not be told otherwise, a grid's tiles say, it still stretches to their
+  // claims. So a file that is very small for its size has to wait for the fill.
   constexpr uint64_t kMostPixelsPerByte = 4096;
   const uint64_t pixels = uint64_t{storedSize_.width} * storedSize_.height;
   if (FitsMaxDimensions() && pixels / kMostPixelsPerByte <= reader_.sizeHint) DecodeOnce();
