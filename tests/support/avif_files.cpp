@@ -2,6 +2,9 @@
 
 #include <avif/avif.h>
 
+#include <algorithm>
+#include <string_view>
+
 #include "support/heif_files.h"
 #include "support/host.h"
 
@@ -58,6 +61,20 @@ ByteVector MakeAVIF(const Image& image, const AVIFSettings& settings) {
   const Handle<avifRWData> owner(&output, avifRWDataFree);
   Expect(avifEncoderWrite(encoder.get(), yuv.get(), &output));
   return Copy(output);
+}
+
+ByteVector ClaimAVIFSize(ByteVector file, QUORDimension claim) {
+  const std::string_view ispe = "ispe";
+  constexpr size_t kSides = 8;  // Past the type, the version and the flags.
+  for (auto at = file.begin();
+       (at = std::search(at, file.end(), ispe.begin(), ispe.end())) < file.end() - kSides - 8;
+       ++at) {
+    for (int i = 0; i < 4; ++i) {
+      at[kSides + i] = static_cast<uint8_t>(claim.width >> (24 - 8 * i));
+      at[kSides + 4 + i] = static_cast<uint8_t>(claim.height >> (24 - 8 * i));
+    }
+  }
+  return file;
 }
 
 AVIFContents ReadAVIF(ByteSpan file) {

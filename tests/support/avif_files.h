@@ -20,6 +20,10 @@ struct AVIFSettings {
 // From 8-bit RGB or RGBA in the natural order, in limited-range BT.601.
 ByteVector MakeAVIF(const Image& image, const AVIFSettings& settings = {});
 
+// The same file with every image size (ispe) that its container gives set to `claim`, as a file
+// that claims more than it codes.
+ByteVector ClaimAVIFSize(ByteVector file, QUORDimension claim);
+
 struct AVIFContents {
   Image image;  // In 8 bits.
   ByteVector iccProfile;

@@ -2,9 +2,14 @@
 
 #include <avif/avif.h>
 
+#include <array>
+#include <optional>
+
+#include "base/byte_order.h"
 #include "base/owned.h"
 #include "core/rgb_decoder.h"
 #include "core/target_size.h"
+#include "formats/avif/coded_size.h"
 #include "imaging/orientation.h"
 #include "platform/heif/container_orientation.h"
 #include "quor/avif.h"
@@ -12,11 +17,19 @@
 namespace QUOR::Impl {
 namespace {
 
-// Serves libavif the ranges of a stream that it asks for, one at a time.
+// Serves libavif the ranges of a stream that it asks for, one at a time, with the image size that
+// the container claims corrected to the coded one where that is smaller.
 class RangeReader : public avifIO {
  public:
   explicit RangeReader(InputStream& stream)
       : avifIO{.read = ReadRange, .sizeHint = stream.Length()}, stream_(stream) {}
+
+  // To be called before libavif reads the container.
+  void Correct(const OverstatedSize& claim) {
+    StoreBE<uint32_t>(correction_.data(), claim.coded.width);
+    StoreBE<uint32_t>(correction_.data() + 4, claim.coded.height);
+    correctionOffset_ = claim.sidesOffset;
+  }
 
  private:
   static avifResult ReadRange(avifIO* io, uint32_t /*flags*/, uint64_t offset, size_t size,
@@ -32,11 +45,17 @@ class RangeReader : public avifIO {
     if (buffer_.size() < size) buffer_ = Buffer<uint8_t>(size);
     stream_.SeekTo(offset);
     stream_.ReadExact(buffer_.data(), size);
+    for (size_t i = 0; correctionOffset_ && i < correction_.size(); ++i) {
+      const uint64_t at = *correctionOffset_ + i;
+      if (at >= offset && at - offset < size) buffer_[at - offset] = correction_[i];
+    }
     return {buffer_.data(), size};
   }
 
   InputStream& stream_;
   Buffer<uint8_t> buffer_;
+  std::optional<uint64_t> correctionOffset_;
+  std::array<uint8_t, 8> correction_{};
 };
 
 // The container's rotation and mirror, which libavif reads and leaves to us, or else the
@@ -133,6 +152,12 @@ AVIFDecoder::AVIFDecoder(InputStream& stream, DecodeOptions& options)
     : RgbDecoder(stream, options, eQUORFormatAVIF), reader_(stream), decoder_(avifDecoderCreate()) {
   Require(decoder_ != nullptr, eQUORErrorInsufficientMemory);
   avifDecoderSetIO(decoder_.get(), &reader_);
+  // libavif would stretch a picture to the size that its container claims, which a few bytes can
+  // make cost gigabytes: it is told the coded size instead, and the picture is delivered as coded,
+  // as libheif delivers it. A container that cannot be read here is left for libavif to judge.
+  CatchError([&] {
+    if (const auto claim = FindOverstatedSize(stream, reader_.sizeHint)) reader_.Correct(*claim);
+  });
   Require(avifDecoderParse(decoder_.get()) == AVIF_RESULT_OK, eQUORErrorReadFailed);
   storedSize_ = ImageSize();
   const bool upright = options.GetIntValue(eQUORFormatAVIF, eQUORAVIFOptionTurnUpright) != 0u;
@@ -146,8 +171,8 @@ AVIFDecoder::AVIFDecoder(InputStream& stream, DecodeOptions& options)
   }
   description_.sourceBitDepth = static_cast<uint8_t>(Image().depth);
 
-  // libavif stretches a picture to the size that its container claims, which takes seconds and
-  // gigabytes. So a file that is very small for its size has to wait for the fill.
+  // What libavif could not be told otherwise, a grid's tiles say, it still stretches to their
+  // claims. So a file that is very small for its size has to wait for the fill.
   constexpr uint64_t kMostPixelsPerByte = 4096;
   const uint64_t pixels = uint64_t{storedSize_.width} * storedSize_.height;
   if (FitsMaxDimensions() && pixels / kMostPixelsPerByte <= reader_.sizeHint) DecodeOnce();

@@ -186,6 +186,35 @@ TEST(AVIFDecoder, DoesNotDecodeAboveTheMaximumDimensions) {
   EXPECT_EQ(CodeOf([&] { decoder.Fill(); }), eQUORErrorInvalidDimensions);
 }
 
+// libavif would stretch a picture to the image size that its container claims, however few bytes
+// code it. libheif delivers the picture as coded, with strict decoding too, and so does the
+// decoder: to the bit as the same picture under a true claim, also where one side is claimed
+// smaller. libavif's alpha shares the image size of its colours. A claim smaller on both sides is
+// libavif's to shrink to, as before.
+TEST(AVIFDecoder, DeliversThePictureAsCodedWhereItsContainerClaimsMore) {
+  const QUORDimension target = {100, 100};
+  for (const uint32_t components : {3, 4}) {
+    const ByteVector plain = MakeAVIF(NoiseImage({64, 48}, components));
+    const Image coded = Decode(plain);
+    const ByteVector resized = EncodeRaw(coded, {eQUORResamplingBicubic, target});
+    for (const QUORDimension claim : {QUORDimension(16384, 16384), {64, 49}, {63, 4000}}) {
+      SCOPED_TRACE(testing::Message()
+                   << components << " components, " << claim.width << " x " << claim.height);
+      const ByteVector file = ClaimAVIFSize(plain, claim);
+      const Decoding decoder(file);
+      EXPECT_EQ(decoder.Size(), coded.size);
+      const Image delivered = decoder.Fill();
+      EXPECT_EQ(delivered.bytes, coded.bytes);
+      EXPECT_LE(MaxDifference(delivered, ReadHEIF(file)), kLibheifTolerance);
+      const Image small = Decode(file, [&](DecodeOptions* options) {
+        QUORDecodeOptionsSetImageResampling(options, eQUORResamplingBicubic, target);
+      });
+      EXPECT_EQ(small.bytes, resized);
+    }
+    EXPECT_EQ(Decode(ClaimAVIFSize(plain, {32, 24})).size, QUORDimension(32, 24));
+  }
+}
+
 TEST(AVIFDecoder, RefusesAFileCutAnywhere) {
   const ByteVector file = MakeAVIF(SmoothImage({8, 8}, 4));
   for (size_t size = 32; size < file.size(); ++size) {

@@ -615,6 +615,13 @@ const Case kCases[] = {
      .target = {10, 10},
      // Its planes and their conversion to RGBA.
      .codecPicture = size_t{1024} * 1024 * (3 + 4)},
+    // Delivered as coded: libavif would hold the picture stretched to the claim, 805 MB.
+    {.name = "AVIF claiming 16384 x 16384 over a picture of 64 x 64",
+     .file =
+         [] {
+           return ClaimAVIFSize(MakeAVIF(NoiseImage({64, 64}, 3)), {16384, 16384});
+         },
+     .target = {100, 100}},
     {.name = "HEIF of 1024 x 1024",
      .file =
          [] {
