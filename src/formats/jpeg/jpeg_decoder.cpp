@@ -11,17 +11,19 @@ constexpr uint32_t kWidestMcu = 4 * kBlockSide;
 // About what a round of the resampler reads from the rows that it pulls.
 constexpr uint32_t kSourceRowsPerBand = 128;
 
-uint32_t EighthsOf(uint8_t directDecode) {
+JpegScale ScaleOf(uint8_t directDecode) {
   switch (directDecode) {
     case eQUORDirectDecodeOff:
     case eQUORDirectDecodeFull:
-      return JpegEngineDecoder::kFullSize;
+      return JpegScale::Full();
     case eQUORDirectDecodeThreeQuarters:
-      return JpegEngineDecoder::kFullSize * 3 / 4;
+      return JpegScale::ThreeQuarters();
     case eQUORDirectDecodeHalf:
+      return JpegScale::Half();
     case eQUORDirectDecodeQuarter:
+      return JpegScale::Quarter();
     case eQUORDirectDecodeEighth:
-      return JpegEngineDecoder::kFullSize / directDecode;
+      return JpegScale::Eighth();
     default:
       ThrowQUORError(eQUORErrorNotSupported);
   }
@@ -71,7 +73,7 @@ bool JpegDecoder::IsSwitchedOn(QUORJpegDecodeKey key) const {
 void JpegDecoder::ReadHeader() {
   JpegEngineDecoder::Settings settings = {.wantsCoefficients = wantsCoefficients_,
                                           .toleratesDamage = options_.noDecodeErrors};
-  if (!wantsCoefficients_) settings.eighths = EighthsOf(options_.directDecode);
+  if (!wantsCoefficients_) settings.scale = ScaleOf(options_.directDecode);
   JpegMetadataReader reader;
   const GXJPEGMarkerCallbacks markers = reader.Callbacks();
   engine_.emplace(stream_, settings, &markers);
@@ -108,10 +110,10 @@ void JpegDecoder::ChooseSizes() {
       nativeSize_.width / kBlockSide >= target.width &&
       nativeSize_.height / kBlockSide >= target.height) {
     Require(stream_.SeekTo(0), eQUORErrorReadFailed);
-    engine_.emplace(
-        stream_,
-        JpegEngineDecoder::Settings{.eighths = 1, .toleratesDamage = options_.noDecodeErrors},
-        nullptr);
+    engine_.emplace(stream_,
+                    JpegEngineDecoder::Settings{.scale = JpegScale::Eighth(),
+                                                .toleratesDamage = options_.noDecodeErrors},
+                    nullptr);
     nativeSize_ = engine_->Size();
   }
 
