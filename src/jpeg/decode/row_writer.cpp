@@ -112,16 +112,15 @@ void RowWriter::TransformTile(const Block* blocks, uint32_t firstMcu, uint32_t m
 
 void RowWriter::ConvertTile(uint32_t mcuRow, uint32_t firstMcu, uint32_t mcuCount,
                             Sample* scratch) const {
-  const uint32_t side = request_.scale.BlockSide();
+  const Scale scale = request_.scale;
+  const uint32_t side = scale.BlockSide();
   const uint32_t mcuWidth = frame_.maxH * side;
   const uint32_t mcuHeight = frame_.maxV * side;
   const uint32_t left = firstMcu * mcuWidth;
-  const uint32_t width =
-      std::min(mcuCount * mcuWidth,
-               request_.scale.Side(frame_.width, frame_.mcusAcross * frame_.maxH) - left);
-  const uint32_t height =
-      std::min(mcuHeight, request_.scale.Side(frame_.height, frame_.mcusDown * frame_.maxV) -
-                              mcuRow * mcuHeight);
+  const uint32_t width = std::min(mcuCount * mcuWidth,
+                                  scale.Side(frame_.width, frame_.mcusAcross * frame_.maxH) - left);
+  const uint32_t height = std::min(
+      mcuHeight, scale.Side(frame_.height, frame_.mcusDown * frame_.maxV) - mcuRow * mcuHeight);
   const uint32_t top = (mcuRow - request_.firstMcuRow) * mcuHeight;
   const GXJPEGUpsamplingFilter filter = side > 1 ? request_.filter : eGXJPEGUpsampleReplicate;
   if (width == 0) return;

@@ -51,7 +51,7 @@ class Scale {
   // A side of the decoded image, from the frame's side in pixels and in blocks over whole MCUs.
   // An eighth covers the blocks; the other scales round down.
   constexpr uint32_t Side(uint32_t pixels, uint32_t blocks) const {
-    return *this == Eighth() ? blocks : pixels * blockSide_ / kBlockSide;
+    return blockSide_ == 1 ? blocks : pixels * blockSide_ / kBlockSide;
   }
 
   // A size, a band or a number of rows that the entry points count, in rows and columns of the
