@@ -9,51 +9,19 @@
 #include <string>
 #include <vector>
 
-inline std::string ErrorName(QUORError code) {
-#define NAME(error) \
-  case error:       \
-    return #error
-  switch (code) {
-    NAME(eQUORErrorInvalidArgument);
-    NAME(eQUORErrorNotSupported);
-    NAME(eQUORErrorFailed);
-    NAME(eQUORErrorInsufficientMemory);
-    NAME(eQUORErrorReadFailed);
-    NAME(eQUORErrorCorruptData);
-    NAME(eQUORErrorInvalidBmpSignature);
-    NAME(eQUORErrorUnsupportedBitDepth);
-    NAME(eQUORErrorUnsupportedCompression);
-    NAME(eQUORErrorUnsupportedColorSpace);
-    NAME(eQUORErrorEndOfData);
-    NAME(eQUORErrorRowOutOfRange);
-    NAME(eQUORErrorNoPalette);
-    NAME(eQUORErrorUnsupportedFormat);
-    NAME(eQUORErrorInvalidHeader);
-    NAME(eQUORErrorInvalidLmcSignature);
-    NAME(eQUORErrorInvalidValue);
-    NAME(eQUORErrorUnsupportedVersion);
-    NAME(eQUORErrorNotImplemented);
-    NAME(eQUORErrorUnsupportedColorSpaceOption);
-    NAME(eQUORErrorWriteFailed);
-    NAME(eQUORErrorUnsupportedDecodeOptions);
-    NAME(eQUORErrorLayerNotFound);
-    NAME(eQUORErrorInvalidState);
-    NAME(eQUORErrorResampleFailed);
-    NAME(eQUORErrorInvalidDimensions);
-    NAME(eQUORErrorLimitExceeded);
-    NAME(eQUORErrorUnsupportedInterlace);
-    NAME(eQUORErrorNoPositionCallback);
-    NAME(eQUORErrorCodecNotAvailable);
-    NAME(eQUORErrorJpegCodecStatus);
-    NAME(eQUORErrorNoSeekCallback);
-    default:
-      return "code " + std::to_string(code);
-  }
-#undef NAME
-}
+// An export's failure: which one, and its code, for the host to put into words.
+struct CallFailed : std::runtime_error {
+  CallFailed(const char* function, QUORError error)
+      : std::runtime_error(std::string(function) + " gave code " + std::to_string(error)),
+        call(function),
+        code(error) {}
+
+  std::string call;
+  QUORError code;
+};
 
 inline void Check(const char* call, QUORError code) {
-  if (code != eQUORErrorNone) throw std::runtime_error(call + (": " + ErrorName(code)));
+  if (code != eQUORErrorNone) throw CallFailed(call, code);
 }
 
 // Calls an export, and throws if it fails.

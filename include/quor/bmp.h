@@ -8,7 +8,8 @@
 // it. With a target size, a palette image comes as colours. Bands come in the order of the file,
 // which mostly is from the bottom up, and can be filled only once. If run-length data ends early,
 // so do the bands; the rows that none has covered are palette entry 0. A palette is
-// reported with as many entries as the file has, which may be more than 256.
+// reported with as many entries as the file has, up to 256: an index cannot name more, so any
+// beyond are left out.
 //
 // Writing: 8-bit samples in eQUORColorSpaceRGB (the default) or eQUORColorSpaceIndexed. Colours are
 // taken to be blue first unless the layout says 0, 1, 2. A palette has at most 256 entries, which

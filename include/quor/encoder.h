@@ -56,7 +56,12 @@ QUOR_API QUORError QUOREncoderSetPaletteTransparencyType(QUOR::Encoder* encoder,
 QUOR_API QUORError QUOREncoderSetPaletteFullyTransparentIndex(QUOR::Encoder* encoder,
                                                               uint32_t index);
 
-/// The fields of the PixelPartInfo of the host's buffer; the order is copied.
+/// The fields of the PixelPartInfo of the host's buffer; the order is copied. A write reads no more
+/// than `totalBytes`, which must hold (height - 1) x `bytesPerRow` bytes and the last row's pixels
+/// at the size in force at that write, and a band's rows at a band's write: else the write gives
+/// eQUORErrorInvalidArgument, as it does for rows shorter than their pixels. Every encoder needs
+/// this description before the pixels (a TIFF's coefficient planes aside): a write without one
+/// gives eQUORErrorInvalidState.
 QUOR_API QUORError QUOREncoderSetPixelPartInfoBigFilesSupported(
     QUOR::Encoder* encoder, uint32_t part, uint32_t componentCount, const uint32_t* componentOrder,
     uint32_t bitsPerPixel, uint64_t bytesPerRow, uint64_t totalBytes);
@@ -113,5 +118,8 @@ QUOR_API QUORError QUOREncoderWriteHeader(QUOR::Encoder* encoder);
 /// Mind the order: JPEG takes (first row, row count), but PNG takes (row count, first row).
 QUOR_API QUORError QUOREncoderEncodeNRows(QUOR::Encoder* encoder, const void** buffers,
                                           uint32_t count, uint32_t first, uint32_t second);
-/// Also completes a WebP animation.
+/// Also completes a WebP animation, and a TIFF or GIF file: of those, the last bytes are written
+/// here, and only this call can report a failure to write them. Destroying the encoder without it
+/// completes such a file as well, but tells nobody if that fails. Finishing a file that has no
+/// image yet, or was finished already, gives eQUORErrorInvalidState, and so do later writes.
 QUOR_API QUORError QUOREncoderFinishEncoding(QUOR::Encoder* encoder);

@@ -33,7 +33,8 @@ enum QUORGifCanvasMode : uint32_t {
 };
 
 /// Keys of integer values. The encoder takes the first three, and keeps them until they are
-/// changed.
+/// changed. The transparent index of QUOREncoderSetPaletteFullyTransparentIndex carries from frame
+/// to frame in the same way, until an index that is negative as an int32_t clears it.
 enum QUORGifValue : uint32_t {
   eQUORGifValueDelay = 0,  ///< Of the frame, in hundredths of a second. The encoder's default is 1.
   eQUORGifValueDisposal = 1,   ///< The frame's QUORGifDisposal.
@@ -66,8 +67,9 @@ QUOR_API void QUORLibDestroyGifEncodeOptions(QUOR::GifEncodeOptions* options);
 /// wider or taller than the first gives eQUORErrorInvalidArgument. A palette has 4, 8, 16, 32, 64,
 /// 128 or 256 RGB entries, and holds until QUOREncoderEncodeNextImage. Indices need one; for
 /// colours without one the encoder makes its own, and dithers if it must. Each write empties the
-/// stream's cache, so that it reports the stream's failure. Destroying the encoder adds the
-/// one-byte trailer if a frame was written, and cannot report a failure.
+/// stream's cache, so that it reports the stream's failure. QUOREncoderFinishEncoding adds the
+/// one-byte trailer and is the only call that can report a failure to write it; destroying the
+/// encoder without it adds the trailer too, if a frame was written, but tells nobody.
 QUOR_API QUORError QUORLibCreateEncoderForGIF(QUOR::LibraryInstance* instance,
                                               QUOR::OutputStream* stream,
                                               QUOR::GifEncodeOptions* options,

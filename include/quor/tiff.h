@@ -12,8 +12,10 @@
 // target size a budget is refused, and JPEG tiles are decoded at the QUORDirectDecode scale where
 // their size and their frames allow it, else whole.
 //
-// Writing: each write is a page of 1, 8 or 16 bits, and QUOREncoderEncodeNextImage completes it.
-// Destroying the encoder does that too, but cannot report a failure. Colours are RGB, CMYK or grey;
+// Writing: each write is a page of 1, 8 or 16 bits, whose directory goes out with its last rows;
+// QUOREncoderEncodeNextImage opens the next page. QUOREncoderFinishEncoding completes the file, and
+// only it can report a failure of the last bytes: destroying the encoder without it completes the
+// file too, but tells nobody if that fails. Colours are RGB, CMYK or grey;
 // eQUORTransparencyAlpha takes straight alpha and stores it associated. Of all metadata only the
 // ICC profile is written. A failing stream mostly gives eQUORErrorWriteFailed, not the host's code.
 

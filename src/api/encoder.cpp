@@ -181,6 +181,8 @@ QUORError QUOREncoderEncodeNRows(Encoder* encoder, const void** buffers, uint32_
 
 QUORError QUOREncoderFinishEncoding(Encoder* encoder) {
   return Guard(Required(encoder), [&] {
-    OneOf({eQUORFormatPNG, eQUORFormatJPEG, eQUORFormatWEBP}, encoder).FinishEncoding();
+    OneOf({eQUORFormatPNG, eQUORFormatJPEG, eQUORFormatWEBP, eQUORFormatTIFF, eQUORFormatGIF},
+          encoder)
+        .FinishEncoding();
   });
 }

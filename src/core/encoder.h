@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "base/buffer.h"
 #include "core/output_stream.h"
 #include "core/pixel_parts.h"
@@ -94,24 +96,36 @@ class Encoder {
   Buffer<uint8_t> resampled_;
 };
 
-// What SetPixelPartInfo said of the host's buffer, kept until size and depth are known too.
+// What SetPixelPartInfo said of the host's buffer, kept until size and depth are known too. Every
+// encoder reads the host's pixels by a layout that one of the two Resolve functions gave, so
+// their checks are all that stands between a short buffer and a read beyond it.
 struct HostLayout {
+  // Nothing described: the host has not said where its pixels are, nor how many bytes it has.
   HostLayout() = default;
   // Throws eQUORErrorInvalidArgument for more than kMaxComponents.
   explicit HostLayout(const PixelPartInfo& info);
 
+  bool IsDescribed() const { return totalBytes.has_value(); }
+
   // The layout to read the host's pixels by: of `components` components, which the host may have
   // described fewer or more of. Bits per pixel and row bytes of 0 mean no filler and no padding.
-  // Throws eQUORErrorInvalidArgument if it would lead outside a pixel or a row.
+  // Throws eQUORErrorInvalidState if nothing was described, and eQUORErrorInvalidArgument if the
+  // layout would lead outside a pixel or a row, or its rows outside the host's bytes.
   PixelLayout Resolve(QUORDimension size, uint32_t components, uint32_t bitDepth) const;
   // For encoders that insist on a full description: a size, row bytes, and pixels without filler.
-  // Throws eQUORErrorFailed for anything less. The order is passed on unchecked.
+  // Throws eQUORErrorFailed for anything less, and otherwise as Resolve does. The order is passed
+  // on unchecked.
   PixelLayout ResolveStrictly(QUORDimension size, uint32_t bitDepth) const;
 
   uint32_t componentCount = 0;
   uint32_t bitsPerPixel = 0;
   uint64_t rowBytes = 0;
   ComponentOrder order = kNaturalOrder;
+  std::optional<uint64_t> totalBytes;
+
+ private:
+  void RequireDescribed() const { Require(IsDescribed(), eQUORErrorInvalidState); }
+  void RequireCovered(const PixelLayout& layout) const;
 };
 
 }  // namespace QUOR::Impl

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include "core/read_cache.h"
 
@@ -10,10 +11,10 @@ class InputStream : public QUORBase {
  public:
   static constexpr uint64_t kCacheSize = 8192;
 
-  InputStream(void* context, const QUORInputStreamCallBacks& callbacks, uint64_t cacheSize)
-      : context_(context), callbacks_(callbacks), cache_(cacheSize) {}
+  InputStream(void* context, const QUORInputStreamCallBacks& callbacks, uint64_t cacheSize);
 
-  // Answers with the number of bytes that came; fewer than asked means the end of the data.
+  // Answers with the number of bytes that came; fewer than asked means the end of the data. A read
+  // that the host fails throws eQUORErrorReadFailed.
   uint64_t Read(void* buffer, uint64_t count);
   void ReadExact(void* buffer, uint64_t count, QUORError onShort = eQUORErrorInvalidArgument);
 
@@ -29,8 +30,13 @@ class InputStream : public QUORBase {
   // than `count` if the data ends first.
   Bytes ReadUpTo(uint64_t count);
 
-  // Answers false if the host's seek failed. Reads then deliver nothing, rather than bytes from the
-  // wrong place, until a seek from the start or the end succeeds.
+  // A seek to bytes that the cache still holds, behind or ahead, is served from them, and one ahead
+  // is read on to where the host cannot seek: a host that only reads forward can be sniffed and
+  // read in order. A seek that needs the host's and finds no callback throws
+  // eQUORErrorNoSeekCallback; one that the host fails throws eQUORErrorReadFailed, and reads then
+  // fail too, rather than deliver bytes from the wrong place, until a seek from the start or the
+  // end succeeds. The answer is always true; it lets a caller say what it needs as
+  // Require(stream.SeekTo(...)).
   bool Seek(int64_t offset, QUORSeekOrigin origin);
   bool SeekTo(uint64_t position) {
     return Seek(static_cast<int64_t>(position), eQUORSeekFromStart);
@@ -39,14 +45,22 @@ class InputStream : public QUORBase {
 
   bool HasSeek() const { return callbacks_.seek != nullptr; }
   bool HasGetPosition() const { return callbacks_.getPosition != nullptr; }
+  // Throws eQUORErrorNoPositionCallback without the callback, and eQUORErrorReadFailed if it fails.
   uint64_t Tell();
-  // Leaves the stream at its end. Answers 0 if it cannot get there.
-  uint64_t Length() { return Seek(0, eQUORSeekFromEnd) ? Tell() : 0; }
+  // Leaves the stream at its end.
+  uint64_t Length() {
+    Seek(0, eQUORSeekFromEnd);
+    return Tell();
+  }
 
  private:
+  void ReadOn(uint64_t count);
+
   void* context_;
   QUORInputStreamCallBacks callbacks_;
   ReadCache cache_;
+  // Where the host is, counted from the start of its data, as far as this stream knows.
+  std::optional<uint64_t> hostPosition_;
   bool positionLost_ = false;
 };
 

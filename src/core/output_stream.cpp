@@ -48,6 +48,8 @@ void InputOutputStream::Write(const void* data, uint64_t count) {
     RequireSeek();
     Seek(static_cast<int64_t>(Tell()), eQUORSeekFromStart);
   }
+  // What was read may be written over, so no later seek may land on the copy.
+  readCache_.Drop();
   OutputStream::Write(data, count);
 }
 
@@ -63,7 +65,8 @@ uint64_t InputOutputStream::Read(void* buffer, uint64_t count) {
 
 void InputOutputStream::Seek(int64_t offset, QUORSeekOrigin origin) {
   WritePending();
-  if (readCache_.Seek(offset, origin) || callbacks_.seek == nullptr) return;
+  if (readCache_.Seek(offset, origin)) return;
+  RequireSeek();
   ThrowIfError(callbacks_.seek(Context(), offset, origin));
 }
 

@@ -50,11 +50,19 @@ class InputOutputStream final : public OutputStream {
   using OutputStream::Write;
   void Write(const void* data, uint64_t count) override;
   uint64_t Read(void* buffer, uint64_t count);
-  // Does nothing without a seek callback.
+  // Served from the bytes read ahead where it lands among them; otherwise it needs the host's
+  // seek, and throws eQUORErrorNoSeekCallback without one.
   void Seek(int64_t offset, QUORSeekOrigin origin);
   // For an encoder whose file would be worthless without the patches.
   void RequireSeek() const { Require(callbacks_.seek != nullptr, eQUORErrorNoSeekCallback); }
   bool HasGetPosition() const { return callbacks_.getPosition != nullptr; }
+  // For an encoder that goes back to what it wrote from its first byte on: refuses a host that
+  // cannot seek or tell its position, before anything is written.
+  InputOutputStream& RequireSeekAndTell() {
+    RequireSeek();
+    Require(HasGetPosition(), eQUORErrorNoPositionCallback);
+    return *this;
+  }
   uint64_t Tell();
 
  private:

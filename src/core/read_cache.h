@@ -15,7 +15,17 @@ class ReadCache {
   explicit ReadCache(uint64_t capacity) : capacity_(capacity) {}
 
   uint64_t Unread() const { return end_ - next_; }
+  // The bytes read from the host and still held, those delivered as well as those to come. The
+  // host's position is Held() bytes beyond the first of them.
+  uint64_t Held() const { return end_; }
   void Drop() { next_ = end_ = 0; }
+
+  // Moves to a held byte, counted from the first, and answers whether it is held.
+  bool MoveTo(uint64_t held) {
+    if (held > end_) return false;
+    next_ = held;
+    return true;
+  }
 
   // Calls fetch(buffer, count) -> count at most once. What the cache could not hold anyway goes
   // straight into the caller's buffer.
@@ -33,16 +43,14 @@ class ReadCache {
     return cached + Take(bytes + cached, missing);
   }
 
-  // Moves within the cache and answers true, or else drops it and makes `offset` what to tell the
-  // host.
+  // Moves within the held bytes, forwards or back, and answers true, or else drops them and makes
+  // `offset` what to tell the host.
   bool Seek(int64_t& offset, QUORSeekOrigin origin) {
-    if (origin == eQUORSeekFromCurrent && capacity_ != 0) {
-      const auto distance = static_cast<uint64_t>(offset);
-      if (distance <= Unread()) {
-        next_ += distance;
-        return true;
-      }
-      offset = static_cast<int64_t>(distance - Unread());
+    if (origin == eQUORSeekFromCurrent) {
+      // Unsigned arithmetic wraps a step back round to the same place.
+      const uint64_t target = next_ + static_cast<uint64_t>(offset);
+      if (MoveTo(target)) return true;
+      offset = static_cast<int64_t>(static_cast<uint64_t>(offset) - Unread());
     }
     Drop();
     return false;

@@ -99,7 +99,7 @@ void GaussianBlur(const PixelLayout& layout, const uint8_t* source, uint8_t* des
                   float sigma, Threading threading) {
   const GaussianKernel kernel = BuildGaussianKernel(sigma);
   if (kernel.radius == 0) {
-    std::memcpy(destination, source, layout.TotalBytes());
+    std::memcpy(destination, source, layout.CoveredBytes());
     return;
   }
 

@@ -26,6 +26,13 @@ PixelLayout PixelLayout::WithHeight(uint32_t height) const {
   return band;
 }
 
+uint64_t PixelLayout::CoveredBytes() const {
+  if (size.height == 0) return 0;
+  const uint64_t lastRow = PackedRowBytes();
+  if (rowBytes > (UINT64_MAX - lastRow) / size.height) return UINT64_MAX;
+  return (size.height - 1) * rowBytes + lastRow;
+}
+
 bool PixelLayout::IsConsistent() const {
   if (componentCount == 0 || componentCount > kMaxComponents || bitDepth == 0) return false;
   const uint32_t samplesPerPixel = bitsPerPixel / bitDepth;

@@ -33,6 +33,9 @@ struct PixelLayout {
   uint32_t BytesPerPixel() const { return bitsPerPixel / 8; }
   uint64_t PackedRowBytes() const { return CeilDivide(uint64_t{size.width} * bitsPerPixel, 8); }
   uint64_t TotalBytes() const { return CheckedMultiply(rowBytes, size.height); }
+  // From the first row's first byte to the last row's last pixel: all that a reader may touch,
+  // since the last row need not carry its padding. UINT64_MAX if no memory could hold it.
+  uint64_t CoveredBytes() const;
 
   // Whether every component lies inside its pixel and every pixel inside its row. A layout that
   // came from the host must pass before anything is read by it.

@@ -6,6 +6,7 @@
 #include "imaging/resample/bicubic_filter.h"
 #include "imaging/resample/preserve_details_resampler.h"
 #include "imaging/resample/separable_resampler.h"
+#include "imaging/resample/windowed_rows.h"
 
 namespace QUOR::Impl {
 namespace {
@@ -79,15 +80,43 @@ std::unique_ptr<Resampler> Create(SourceWindow source, PixelLayout target,
 
 }  // namespace
 
+Resampler::Resampler(const PixelLayout& target, const SourceWindow& source)
+    : targetHeight_(target.size.height), targetRowBytes_(target.rowBytes) {
+  const DecoderRowSource& rows = source.Rows();
+  if (rows.decoder == nullptr || !rows.mayEnd) return;
+  endingSource_ = rows.decoder;
+  bandRows_ = static_cast<uint32_t>(
+      CeilDivide(kStreamedSourceRowsPerRound * targetHeight_, source.Layout().size.height));
+}
+
 void Resampler::Resample(uint8_t* destination, uint32_t rowCount) {
   Require(!interrupted_, eQUORErrorResampleFailed);
   rowCount = std::min(rowCount, targetHeight_ - deliveredRows_);
   Require(rowCount > 0, eQUORErrorFailed);
 
   interrupted_ = true;
-  WriteRows(destination, {deliveredRows_, deliveredRows_ + rowCount});
+  const Range rows = {deliveredRows_, deliveredRows_ + rowCount};
+  if (endingSource_ == nullptr) {
+    WriteRows(destination, rows);
+  } else {
+    WriteBands(destination, rows);
+  }
   interrupted_ = false;
   deliveredRows_ += rowCount;
+}
+
+// Once the source has ended, the band that read up to its end is the last one made: the rest is
+// cleared, also where rows of the next band would still draw a little on the rows before the end.
+void Resampler::WriteBands(uint8_t* destination, Range rows) {
+  for (size_t i = 0; i < rows.PieceCount(bandRows_); ++i) {
+    const Range band = rows.Piece(i, bandRows_);
+    uint8_t* const first = destination + size_t{band.first - rows.first} * targetRowBytes_;
+    if (endingSource_->HasEnded()) {
+      std::fill(first, destination + size_t{rows.Count()} * targetRowBytes_, 0);
+      return;
+    }
+    WriteRows(first, band);
+  }
 }
 
 std::unique_ptr<Resampler> CreateResampler(const PixelLayout& source, const PixelLayout& target,

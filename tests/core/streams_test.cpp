@@ -29,23 +29,54 @@ TEST(InputStream, CallsTheHostOnlyWhenTheCacheCannotServe) {
   EXPECT_EQ(stream.Tell(), 13u);
   EXPECT_EQ(std::pair(host.reads.count, host.seeks.count), std::pair(size_t{1}, size_t{0}));
 
+  // A step back among the bytes still held is served from them.
   stream.Seek(-5, eQUORSeekFromCurrent);
+  stream.ReadExact(bytes.data(), 100);
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + 100, file.begin() + 8));
+  EXPECT_EQ(host.seeks.count, 0u);
+
+  stream.SeekTo(9000);
   stream.ReadExact(bytes.data(), bytes.size());
-  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), file.begin() + 8));
-  EXPECT_EQ(host.position, 10008u) << "a large read goes around the cache";
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), file.begin() + 9000));
+  EXPECT_EQ(host.position, 19000u) << "a large read goes around the cache";
 }
 
-TEST(InputStream, DeliversNothingFromAnUnknownPosition) {
+TEST(InputStream, ServesSeeksAmongTheHeldBytesWithoutTheHostsSeek) {
+  const ByteVector file = NoiseImage({300, 100}, 1).bytes;
+  for (const uint64_t cacheSize : {InputStream::kCacheSize, uint64_t{0}}) {
+    MemoryStream host(file);
+    auto callbacks = MemoryStream::InputCallbacks();
+    callbacks.seek = nullptr;
+    InputStream stream(&host, callbacks, cacheSize);
+    ByteVector bytes(100);
+    stream.ReadExact(bytes.data(), 16);
+    const QUORError back = CatchError([&] { stream.SeekTo(0); });
+    // Forward is read on, from the start or from here.
+    stream.SeekTo(8100);
+    stream.Skip(50);
+    stream.ReadExact(bytes.data(), bytes.size());
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), file.begin() + 8150)) << cacheSize;
+    EXPECT_EQ(CatchError([&] { stream.SeekTo(100); }), eQUORErrorNoSeekCallback) << cacheSize;
+    EXPECT_EQ(CatchError([&] { stream.Seek(0, eQUORSeekFromEnd); }), eQUORErrorNoSeekCallback);
+    EXPECT_EQ(back, cacheSize == 0 ? eQUORErrorNoSeekCallback : eQUORErrorNone) << cacheSize;
+  }
+}
+
+TEST(InputStream, FailsToReadFromAnUnknownPosition) {
   const ByteVector file(100);
   MemoryStream host(file);
   host.seeks.failAt = 0;
   CachedInput stream(host);
   uint8_t byte;
-  EXPECT_FALSE(stream.SeekTo(50));
-  EXPECT_FALSE(stream.Skip(1));
-  EXPECT_EQ(stream.Read(&byte, 1), 0u);
+  EXPECT_EQ(CatchError([&] { stream.SeekTo(50); }), eQUORErrorReadFailed);
+  EXPECT_EQ(CatchError([&] { stream.Skip(1); }), eQUORErrorReadFailed);
+  EXPECT_EQ(CatchError([&] { stream.Read(&byte, 1); }), eQUORErrorReadFailed);
   EXPECT_TRUE(stream.SeekTo(50));
   EXPECT_EQ(stream.Read(&byte, 1), 1u);
+  host.reads.failAt = host.reads.count;
+  ByteVector bytes(100);
+  EXPECT_EQ(CatchError([&] { stream.ReadExact(bytes.data(), bytes.size()); }),
+            eQUORErrorReadFailed);
 }
 
 TEST(InputStream, DoesNotTakeAClaimedLengthAtItsWord) {
@@ -73,6 +104,8 @@ TEST(Streams, ReportMissingCallbacks) {
   InputOutputStream both(&host, callbacks, 16);
   both.Read(&byte, 1);
   EXPECT_EQ(CatchError([&] { both.WriteByte(0); }), eQUORErrorNoSeekCallback);
+  EXPECT_EQ(CatchError([&] { both.Seek(0, eQUORSeekFromCurrent); }), eQUORErrorNone);
+  EXPECT_EQ(CatchError([&] { both.Seek(3, eQUORSeekFromStart); }), eQUORErrorNoSeekCallback);
 }
 
 TEST(OutputStream, CachesUntilTheCacheWouldBeFull) {

@@ -8,14 +8,23 @@ Decoding::Decoding(ByteSpan file, const Configure& configure) : ownStream_(file)
   Open(ownStream_, configure);
 }
 
-Decoding::Decoding(MemoryStream& stream, const Configure& configure) { Open(stream, configure); }
+Decoding::Decoding(MemoryStream& stream, const Configure& configure,
+                   std::optional<QUORFormatCode> format) {
+  Open(stream, configure, format);
+}
 
-void Decoding::Open(MemoryStream& stream, const Configure& configure) {
+void Decoding::Open(MemoryStream& stream, const Configure& configure,
+                    std::optional<QUORFormatCode> format) {
   stream_ = Make(stream.cached ? QUORLibCreateInputStream : QUORLibCreateInputStreamUncached,
-                 QUORLibDestroyInputStream, &stream, MemoryStream::InputCallbacks());
+                 QUORLibDestroyInputStream, &stream, stream.OfferedInputCallbacks());
   options_ = Make(QUORLibCreateDecodeOptions, QUORLibDestroyDecodeOptions);
   if (configure) configure(options_.get());
-  decoder_ = Make(QUORLibCreateDecoder, QUORLibDestroyDecoder, stream_.get(), options_.get());
+  if (format) {
+    decoder_ = Make(QUORLibCreateDecoderForFormatType, QUORLibDestroyDecoder, stream_.get(),
+                    options_.get(), QUORFormatType(*format));
+  } else {
+    decoder_ = Make(QUORLibCreateDecoder, QUORLibDestroyDecoder, stream_.get(), options_.get());
+  }
 }
 
 ByteVector Decoding::Block(QUORError (*query)(Decoder*, const uint8_t**, uint32_t*)) const {

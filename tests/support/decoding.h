@@ -20,8 +20,10 @@ class Decoding {
  public:
   // The file must outlive the object.
   explicit Decoding(ByteSpan file, const Configure& configure = {});
-  // Over a stream that the test has prepared, or wants to look at.
-  explicit Decoding(MemoryStream& stream, const Configure& configure = {});
+  // Over a stream that the test has prepared, or wants to look at; by the format's code if given,
+  // rather than sniffed.
+  explicit Decoding(MemoryStream& stream, const Configure& configure = {},
+                    std::optional<QUORFormatCode> format = {});
   Decoding(const Decoding&) = delete;
 
   operator Decoder*() const { return decoder_.get(); }
@@ -53,7 +55,8 @@ class Decoding {
   bool NextImage() const { return Ask<uint8_t>(QUORDecoderDecodeNextImage) != 0; }
 
  private:
-  void Open(MemoryStream& stream, const Configure& configure);
+  void Open(MemoryStream& stream, const Configure& configure,
+            std::optional<QUORFormatCode> format = {});
 
   MemoryStream ownStream_;
   Handle<InputStream> stream_{nullptr, nullptr};

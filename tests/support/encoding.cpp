@@ -14,14 +14,14 @@ bool isGuarding = true;
 
 void ReadOnlyPixels::Guard(bool guard) { isGuarding = guard; }
 
-ReadOnlyPixels::ReadOnlyPixels(ByteSpan bytes) {
+ReadOnlyPixels::ReadOnlyPixels(ByteSpan bytes, size_t alignment) {
   if (!isGuarding) {
     data_ = bytes.data();
     return;
   }
   const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  // Aligned as malloc's blocks are, so the pixels may end up to 15 bytes before the guard page.
-  const size_t held = (bytes.size() + 15) / 16 * 16;
+  // Aligned, the pixels may end up to alignment - 1 bytes before the guard page.
+  const size_t held = (bytes.size() + alignment - 1) / alignment * alignment;
   const size_t dataPages = (held + page - 1) / page;
   mappedBytes_ = (dataPages + 1) * page;
   pages_ = mmap(nullptr, mappedBytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

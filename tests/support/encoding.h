@@ -15,7 +15,9 @@ class ReadOnlyPixels {
  public:
   static void Guard(bool guard);
 
-  explicit ReadOnlyPixels(ByteSpan bytes);
+  // Placed as a block of malloc's alignment would be; an alignment of 1 puts the guard page right
+  // after the last byte.
+  explicit ReadOnlyPixels(ByteSpan bytes, size_t alignment = 16);
   ReadOnlyPixels(const ReadOnlyPixels&) = delete;
   ReadOnlyPixels& operator=(const ReadOnlyPixels&) = delete;
   ~ReadOnlyPixels();
@@ -46,7 +48,7 @@ class Encoding {
     } else {
       inputOutput_ =
           Make(QUORLibCreateInputOutputStreamCustomiseCache, QUORLibDestroyInputOutputStream,
-               &file_, MemoryStream::InputOutputCallbacks(), cacheSize);
+               &file_, file_.OfferedInputOutputCallbacks(), cacheSize);
       encoder_ = Make(create, QUORLibDestroyEncoder, inputOutput_.get(), options);
     }
   }

@@ -46,7 +46,9 @@ QUORError Seek(void* context, int64_t offset, uint32_t origin) {
 }
 
 QUORError GetPosition(void* context, uint64_t* position) {
-  *position = StreamOf(context).position;
+  MemoryStream& stream = StreamOf(context);
+  if (stream.positions.NextFails()) return MemoryStream::kFailure;
+  *position = stream.position;
   return eQUORErrorNone;
 }
 
@@ -59,7 +61,22 @@ Callbacks Readable() {
   return callbacks;
 }
 
+template <class Callbacks>
+Callbacks Offered(Callbacks callbacks, const MemoryStream& stream) {
+  if (!stream.canSeek) callbacks.seek = nullptr;
+  if (!stream.canTell) callbacks.getPosition = nullptr;
+  return callbacks;
+}
+
 }  // namespace
+
+QUORInputStreamCallBacks MemoryStream::OfferedInputCallbacks() const {
+  return Offered(InputCallbacks(), *this);
+}
+
+QUORInputOutputStreamCallBacks MemoryStream::OfferedInputOutputCallbacks() const {
+  return Offered(InputOutputCallbacks(), *this);
+}
 
 QUORInputStreamCallBacks MemoryStream::InputCallbacks() {
   return Readable<QUORInputStreamCallBacks>();

@@ -36,6 +36,9 @@ struct MemoryStream {
   static QUORInputStreamCallBacks InputCallbacks();
   static QUOROutputStreamCallBacks OutputCallbacks();
   static QUORInputOutputStreamCallBacks InputOutputCallbacks();
+  // Those that this host offers: all of them, unless the test has taken some away.
+  QUORInputStreamCallBacks OfferedInputCallbacks() const;
+  QUORInputOutputStreamCallBacks OfferedInputOutputCallbacks() const;
 
   ByteSpan borrowed;
   ByteVector written;
@@ -43,9 +46,12 @@ struct MemoryStream {
   uint64_t capacity = UINT32_MAX;   // Writes run short here, without a code.
   bool cached = true;               // How Decoding and Encoding create their streams.
   uint64_t outputCacheSize = 1000;  // Of Encoding's stream, if cached.
+  bool canSeek = true;              // Without, as a pipe: no seek callback.
+  bool canTell = true;              // Without a position callback.
   Calls reads;
   Calls writes;
   Calls seeks;
+  Calls positions;
 };
 
 }  // namespace QUOR::Test

@@ -10,7 +10,7 @@ namespace {
 class Reader {
  public:
   Reader(MemoryStream& file, const Way& way, uint8_t background, Reading& reading)
-      : decoding_(file, way.configure),
+      : decoding_(file, way.configure, way.format),
         format_(decoding_.Ask(QUORDecoderGetFormatType)),
         fills_(way.fills),
         background_(background),

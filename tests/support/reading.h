@@ -15,6 +15,7 @@ struct Way {
   std::string name;
   Configure configure;
   Fills fills = kWhole;
+  std::optional<QUORFormatCode> format;  // Named at the decoder's creation, rather than sniffed.
 };
 
 // Of a JPEG file.

@@ -2,14 +2,15 @@
 
 #include "formats/gif/frame_rows.h"
 #include "formats/gif/painter.h"
+#include "imaging/frame_compositor.h"
 
 namespace QUOR::Impl {
 
 // The screen of an animation: each frame is drawn over what the disposal of the one before leaves.
 //
-// Only the box that frames have painted is held; around it lies the colour that the screen started
-// with. The box grows row by row as a frame's data arrives, so a frame that merely claims a large
-// area costs nothing until its rows come.
+// Only the tiles that frames have painted are held; elsewhere lies the colour that the screen
+// started with. Tiles are made as a frame's rows arrive, so a frame that merely claims a large area
+// costs nothing until its rows come, and frames strewn over a large screen cost what they paint.
 class GifCanvas {
  public:
   // Colours are always kept with alpha, which a later frame may bring.
@@ -22,30 +23,28 @@ class GifCanvas {
   void Reset() { blank_ = true; }
   // Draws a frame whose rows have just been started.
   void Draw(const GifFrame& frame, GifFrameRows& rows);
-  void CopyRows(uint32_t firstRow, uint32_t rowCount, uint32_t components, uint8_t* out) const;
-  // Of the `rowCount` rows from `firstRow`, how many at the start lie wholly around the box; where
-  // there are any, copies one of them.
-  uint32_t CopyRowsAroundBox(uint32_t firstRow, uint32_t rowCount, uint32_t components,
-                             uint8_t* out) const;
+  // In `components`: fewer than the canvas's drop alpha.
+  void CopyRows(uint32_t firstRow, uint32_t rowCount, uint32_t components, uint8_t* out) const {
+    tiles_.CopyRows(firstRow, rowCount, Shuffle(components), out);
+  }
+  // Of the `rowCount` rows from `firstRow`, how many at the start no frame has painted; where there
+  // are any, copies one of them.
+  uint32_t CopyGroundRows(uint32_t firstRow, uint32_t rowCount, uint32_t components,
+                          uint8_t* out) const {
+    return tiles_.CopyGroundRows(firstRow, rowCount, Shuffle(components), out);
+  }
+  // The same from the top, for a resampler.
+  CanvasRows Rows(uint32_t components) const { return {tiles_, Shuffle(components)}; }
 
  private:
-  using Pixel = std::array<uint8_t, 4>;
-
-  void Dispose(const GifPainter& painter);
-  // Makes the box hold row `y` of the frame's rectangle.
-  void Cover(uint32_t y);
-  size_t IndexOf(uint32_t x, uint32_t y) const {
-    return ((size_t{y} - box_.top) * box_.Width() + (x - box_.left)) * format_.components;
+  PixelShuffle Shuffle(uint32_t components) const {
+    return {format_.components, components, {0, 1, 2, 3}};
   }
-  uint8_t* At(uint32_t x, uint32_t y) { return &pixels_[IndexOf(x, y)]; }
-  const uint8_t* At(uint32_t x, uint32_t y) const { return &pixels_[IndexOf(x, y)]; }
+  void Dispose(const GifPainter& painter);
 
-  QUORDimension screen_;
   GifPixelFormat format_;
   bool blank_ = true;
-  Pixel outside_{};  // What the screen holds beyond the box.
-  GifRect box_;
-  Buffer<uint8_t> pixels_;  // Of the box.
+  TiledCanvas tiles_;
   // Of the frame drawn last.
   GifRect rect_;
   uint32_t paintedRows_ = 0;  // Of its rectangle, from the top.

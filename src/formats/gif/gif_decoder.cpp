@@ -114,19 +114,9 @@ void GifDecoder::FillImagePixelPartBuffers(TargetBuffers buffers) {
 void GifDecoder::FillTilePixelPartBuffers(TargetBuffers buffers, uint32_t frameNumber) {
   Require(frameNumber <= reader_.CountedFrames().size(), eQUORErrorInvalidArgument);
   Require(NextBand().size == reader_.ScreenSize(), eQUORErrorInvalidState);
-  if (!Resamples()) return reader_.ReadFrameAt(frameNumber - 1, buffers.Only());
-  // The screen is composed whole on the canvas, which the resampler then reads in batches.
+  // The screen is composed on the canvas, which the host or the resampler then reads.
   reader_.DrawFrameAt(frameNumber - 1);
-  uint32_t nextRow = 0;
-  RowsFrom rows(
-      [&](uint8_t* pixels, uint32_t rowCount) {
-        reader_.CopyFrameRows(std::exchange(nextRow, nextRow + rowCount), rowCount, pixels);
-      },
-      [&](uint8_t* row, uint32_t rowCount) {
-        const uint32_t repeats = reader_.CopyRepeatedFrameRows(nextRow, rowCount, row);
-        nextRow += repeats;
-        return repeats;
-      });
+  CanvasRows rows = reader_.FrameRows();
   targetSize_.DeliverRows(reader_.ScreenLayout(), buffers.Only(), {&rows});
 }
 

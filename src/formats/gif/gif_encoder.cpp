@@ -29,7 +29,6 @@ void GifEncoder::SetCommonColorBitDepth(uint32_t bitDepth) {
 void GifEncoder::SetColorSpace(QUORColorSpace colorSpace) {
   Require(colorSpace == eQUORColorSpaceIndexed || colorSpace == eQUORColorSpaceRGB,
           eQUORErrorUnsupportedColorSpace);
-  colorSpace_ = colorSpace;
 }
 
 void GifEncoder::SetPaletteInfo(const PaletteInfo& info) {
@@ -93,12 +92,9 @@ void GifEncoder::WritePixelPartBuffers(SourceBuffers buffers) {
   WriteFrame({layout, indices.data()}, table_.value_or(Gif::Palette{8, palette.colors}));
 }
 
-// The colour space counts only where the host has not described its pixels.
 PixelLayout GifEncoder::SourceLayout() const {
-  const uint32_t implied = colorSpace_ == eQUORColorSpaceRGB ? 3 : 1;
-  const uint32_t components = host_.componentCount != 0 ? host_.componentCount : implied;
-  const PixelLayout layout = host_.Resolve(size_, components, 8);
-  Require(components != 1 || layout.bitsPerPixel == 8, eQUORErrorInvalidArgument);
+  const PixelLayout layout = host_.Resolve(size_, host_.componentCount, 8);
+  Require(layout.componentCount != 1 || layout.bitsPerPixel == 8, eQUORErrorInvalidArgument);
   return layout;
 }
 

@@ -20,6 +20,7 @@ class GifEncoder final : public Encoder {
   void SetPixelPartInfo(uint32_t part, const PixelPartInfo& info) override;
   void SetMetaDataIntegerValue(QUORFormatType format, uint32_t key, uint32_t value) override;
   void WritePixelPartBuffers(SourceBuffers buffers) override;
+  void FinishEncoding() override { writer_.Finish(); }
   void EncodeNextImage() override { table_.reset(); }
 
  private:
@@ -29,7 +30,6 @@ class GifEncoder final : public Encoder {
 
   GifWriter writer_;
   QUORDimension size_;
-  QUORColorSpace colorSpace_ = eQUORColorSpaceIndexed;
   HostLayout host_;
   std::optional<Gif::Palette> table_;  // The host's palette.
   std::optional<uint32_t> transparentIndex_;

@@ -53,7 +53,7 @@ uint32_t GifReader::ReadRepeatedRows(uint8_t* row, uint32_t rowCount) {
   Attempt([&] {
     if (options_.canvasMode) {
       if (frameOnCanvas_ != frameIndex_) DrawOnCanvas(/*fresh=*/frameIndex_ == 0);
-      repeats = canvas_->CopyRowsAroundBox(nextRow_, rowCount, options_.format.components, row);
+      repeats = canvas_->CopyGroundRows(nextRow_, rowCount, options_.format.components, row);
     } else {
       repeats = PaintRepeatedRows(row, rowCount);
     }
@@ -64,7 +64,7 @@ uint32_t GifReader::ReadRepeatedRows(uint8_t* row, uint32_t rowCount) {
 
 bool GifReader::NextFrame() {
   failure_.Rethrow();
-  if (HasRowsPending()) return true;
+  // The parser passes over what is left of the frame's data, read or not.
   bool found = false;
   Attempt([&] { found = parser_.ParseBlocks(); });
   if (!found) return false;
@@ -98,10 +98,6 @@ void GifReader::DrawFrameAt(size_t index) {
   nextRow_ = ScreenSize().height;
   // Colours keep their components, since the host has sized its buffer by them.
   if (options_.format.IsIndexed()) AdoptTransparency();
-}
-
-void GifReader::CopyFrameRows(uint32_t firstRow, uint32_t rowCount, uint8_t* rows) const {
-  canvas_->CopyRows(firstRow, rowCount, options_.format.components, rows);
 }
 
 void GifReader::AdoptTransparency() {

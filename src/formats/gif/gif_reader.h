@@ -45,17 +45,10 @@ class GifReader {
   // The first call lists the frames and goes back to the first.
   void CountFrames();
   std::span<const GifFrame> CountedFrames() const { return frames_; }
-  // Composes the whole screen as it looks at one of the counted frames, which becomes the current.
-  void ReadFrameAt(size_t index, uint8_t* screen) {
-    DrawFrameAt(index);
-    CopyFrameRows(0, ScreenSize().height, screen);
-  }
-  // The same in two steps, so that the rows can be taken a few at a time.
+  // Composes the screen as it looks at one of the counted frames, which becomes the current.
   void DrawFrameAt(size_t index);
-  void CopyFrameRows(uint32_t firstRow, uint32_t rowCount, uint8_t* rows) const;
-  uint32_t CopyRepeatedFrameRows(uint32_t firstRow, uint32_t rowCount, uint8_t* row) const {
-    return canvas_->CopyRowsAroundBox(firstRow, rowCount, options_.format.components, row);
-  }
+  // The rows of that screen, from the top.
+  CanvasRows FrameRows() const { return canvas_->Rows(options_.format.components); }
 
  private:
   template <class Step>

@@ -29,16 +29,28 @@ uint8_t TableFlags(const Palette& table) {
 
 GifWriter::~GifWriter() {
   // Without a header the host's stream holds nothing of ours, and a broken file stays broken.
-  if (firstFrame_ || failure_ != eQUORErrorNone) return;
+  if (firstFrame_ || finished_ || failure_ != eQUORErrorNone) return;
   CatchError([&] {
     stream_.WriteByte(kTrailer);
     stream_.Flush();
   });
 }
 
+void GifWriter::Finish() {
+  ThrowIfError(failure_);
+  Require(!firstFrame_ && !finished_, eQUORErrorInvalidState);
+  failure_ = CatchError([&] {
+    stream_.WriteByte(kTrailer);
+    stream_.Flush();
+  });
+  ThrowIfError(failure_);
+  finished_ = true;
+}
+
 void GifWriter::WriteFrame(const PixelView& indices, const Palette& table,
                            const GraphicControl& control) {
   ThrowIfError(failure_);
+  Require(!finished_, eQUORErrorInvalidState);
   Require(FitsTable(indices, table), eQUORErrorInvalidArgument);
   // Readers clip every frame to the screen, which the first one sets.
   const QUORDimension size = indices.layout.size;
@@ -48,7 +60,7 @@ void GifWriter::WriteFrame(const PixelView& indices, const Palette& table,
     if (firstFrame_) WriteHeader(size, table);
     WriteGraphicControl(control);
     WriteImage(indices, table);
-    // Only the trailer waits for the destructor, which cannot report a failing write.
+    // Only the trailer waits, for Finish or for the destructor, which cannot report a failure.
     stream_.Flush();
   });
   ThrowIfError(failure_);

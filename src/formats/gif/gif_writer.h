@@ -13,7 +13,7 @@ class GifWriter {
 
   explicit GifWriter(OutputStream& stream) : stream_(stream) {}
   GifWriter(const GifWriter&) = delete;
-  // Writes the trailer after a header, and has nobody to tell if that fails.
+  // Writes the trailer after a header, unless Finish has, and has nobody to tell if that fails.
   ~GifWriter();
 
   // It goes out with the first frame.
@@ -23,6 +23,9 @@ class GifWriter {
   // failure leaves the file broken, and further frames repeat it.
   void WriteFrame(const PixelView& indices, const Gif::Palette& table,
                   const Gif::GraphicControl& control);
+  // Writes the trailer and flushes the stream. Without a frame, or after Finish, there is no file
+  // to finish: eQUORErrorInvalidState, as for a frame after it. A broken file repeats its failure.
+  void Finish();
 
  private:
   void WriteHeader(QUORDimension size, const Gif::Palette& table);
@@ -35,6 +38,7 @@ class GifWriter {
   OutputStream& stream_;
   uint16_t loopCount_ = kPlayOnce;
   bool firstFrame_ = true;
+  bool finished_ = false;
   QUORDimension screen_;
   QUORError failure_ = eQUORErrorNone;
 };

@@ -8,9 +8,6 @@ namespace {
 // A budget for coefficients counts rows as if their MCUs were this wide.
 constexpr uint32_t kWidestMcu = 4 * kBlockSide;
 
-// About what a round of the resampler reads from the rows that it pulls.
-constexpr uint32_t kSourceRowsPerBand = 128;
-
 JpegScale ScaleOf(uint8_t directDecode) {
   switch (directDecode) {
     case eQUORDirectDecodeOff:
@@ -78,7 +75,7 @@ void JpegDecoder::ReadHeader() {
   const GXJPEGMarkerCallbacks markers = reader.Callbacks();
   engine_.emplace(stream_, settings, &markers);
   metadata_ = reader.Finish();
-  nativeSize_ = {engine_->Description().width, engine_->Description().height};
+  imageSize_ = {engine_->Description().width, engine_->Description().height};
   CheckMaxDimensions();
 }
 
@@ -107,19 +104,19 @@ void JpegDecoder::ChooseSizes() {
   const bool hasTarget =
       isInterleaved_ && targetSize_.method != eQUORResamplingNone && !IsEmpty(target);
   if (hasTarget && IsSwitchedOn(eQUORJpegDecodeFastReduction) &&
-      nativeSize_.width / kBlockSide >= target.width &&
-      nativeSize_.height / kBlockSide >= target.height) {
+      imageSize_.width / kBlockSide >= target.width &&
+      imageSize_.height / kBlockSide >= target.height) {
     Require(stream_.SeekTo(0), eQUORErrorReadFailed);
     engine_.emplace(stream_,
                     JpegEngineDecoder::Settings{.scale = JpegScale::Eighth(),
                                                 .toleratesDamage = options_.noDecodeErrors},
                     nullptr);
-    nativeSize_ = engine_->Size();
+    imageSize_ = engine_->Size();
   }
 
   QUORDimension size = engine_->Size();
   Require(!IsEmpty(size), eQUORErrorInvalidDimensions);
-  if (!hasTarget) nativeSize_ = size;
+  if (!hasTarget) imageSize_ = size;
   resamples_ = hasTarget && target != size;
   if (IsResized()) CheckResamplingMethod(targetSize_.method);
 
@@ -162,23 +159,11 @@ void JpegDecoder::FillImagePixelPartBuffers(TargetBuffers buffers) {
   if (!resamples_) return DecodeInto(buffers, bandRows_);
 
   const uint32_t batch = engine_->BatchRows();
-  const DecoderRowSource rows = {
-      .decoder = this, .readInBatches = batch < decoded_.size.height, .batchMultiple = batch};
-  const PixelLayout target = decoded_.Resized(targetSize_.size);
-  const std::unique_ptr<Resampler> resampler =
-      CreateResamplerBigFilesSupported(decoded_, target, targetSize_.method, rows);
-  // In bands, so that once the data has failed for good the rest is cleared at once, rather than
-  // made from rows of zeros.
-  const uint32_t band = static_cast<uint32_t>(
-      CeilDivide(uint64_t{kSourceRowsPerBand} * target.size.height, decoded_.size.height));
-  uint8_t* const destination = buffers.Only();
-  for (uint32_t row = 0; row < target.size.height; row += band) {
-    if (hasFailed_) {
-      std::fill(destination + row * target.rowBytes, destination + target.TotalBytes(), 0);
-      break;
-    }
-    resampler->Resample(destination + row * target.rowBytes, band);
-  }
+  targetSize_.DeliverRows(decoded_, buffers.Only(),
+                          {.decoder = this,
+                           .readInBatches = batch < decoded_.size.height,
+                           .batchMultiple = batch,
+                           .mayEnd = true});
   nextRow_ = decoded_.size.height;
 }
 
@@ -247,7 +232,7 @@ bool JpegDecoder::SetNativeMaxTileBufferSize(uint64_t bytes) {
 }
 
 TileInfoPair JpegDecoder::GetTileInfo() {
-  return {.size = {nativeSize_.width, bandRows_}, .origin = {0, nextRow_}};
+  return {.size = {imageSize_.width, bandRows_}, .origin = {0, nextRow_}};
 }
 
 bool JpegDecoder::DecodeNextTile() {

@@ -13,7 +13,7 @@ class JpegDecoder final : public Decoder, private RowSource {
  public:
   JpegDecoder(InputStream& stream, DecodeOptions& options);
 
-  QUORDimension GetNativeImageSize() override { return nativeSize_; }
+  QUORDimension GetNativeImageSize() override { return imageSize_; }
   PixelLayout GetNativePixelPartInfo(uint32_t part) override;
   void FillImagePixelPartBuffers(TargetBuffers buffers) override;
 
@@ -39,11 +39,12 @@ class JpegDecoder final : public Decoder, private RowSource {
   void Describe();
   bool AddsAlpha() const { return colorFormat_ == eGXJPEGColorOpaqueRGB; }
   // To a target size, be it by a resampler or by the engine's reduction alone.
-  bool IsResized() const { return resamples_ || nativeSize_ != engine_->Size(); }
+  bool IsResized() const { return resamples_ || imageSize_ != engine_->Size(); }
   uint32_t RowsLeft() const { return decoded_.size.height - nextRow_; }
 
   void ReadRows(uint8_t* rows, uint32_t rowCount) override;
   uint32_t ReadRepeatedRows(uint8_t* row, uint32_t rowCount) override;
+  bool HasEnded() const override { return hasFailed_; }
   void DecodeInto(TargetBuffers buffers, uint32_t rowCount);
 
   const bool isInterleaved_;
@@ -58,10 +59,13 @@ class JpegDecoder final : public Decoder, private RowSource {
   // For each of the engine's channels, its place in the pixel or the number of its plane.
   ComponentOrder channelPositions_ = kNaturalOrder;
 
-  QUORDimension nativeSize_;
-  PixelLayout decoded_;  // One whole part, as the engine writes it.
-  bool resamples_ = false;
-  uint32_t bandRows_ = 0;   // What the next fill delivers.
+  // What the host is told of the image's size. To a target size it is the file's, which the
+  // resampler makes the target from, or the eighth that a fast reduction reads; without one it is
+  // the scale that the engine delivers.
+  QUORDimension imageSize_;
+  PixelLayout decoded_;     // One whole part, as the engine writes it.
+  bool resamples_ = false;  // The fill goes through TargetSize::DeliverRows.
+  uint32_t bandRows_ = 0;   // What the next fill delivers: a band, or the whole target.
   uint32_t nextRow_ = 0;    // Of the decoded image.
   bool hasFailed_ = false;  // The rows from the engine's finished ones on hold nothing.
 };

@@ -121,20 +121,19 @@ void JpegEncoder::SetImageResolution(QUORResolutionUnit unit, double x, double y
   metadata_.WriteResolutionResource(x, y);
 }
 
-PixelView JpegEncoder::Interleaved(const uint8_t* pixels) const {
-  return {hostLayout_.Resolve({image_.width, image_.height}, image_.componentCount, kBitDepth),
-          pixels};
+PixelView JpegEncoder::Interleaved(const uint8_t* pixels, uint32_t rowCount) const {
+  return {hostLayout_.Resolve({image_.width, rowCount}, image_.componentCount, kBitDepth), pixels};
 }
 
-GXJPEGPlaneDescriptor JpegEncoder::Planes(SourceBuffers buffers) const {
-  if (interleaved_) return Describe(Interleaved(buffers[0]));
+GXJPEGPlaneDescriptor JpegEncoder::Planes(SourceBuffers buffers, uint32_t rowCount) const {
+  if (interleaved_) return Describe(Interleaved(buffers[0], rowCount));
 
   // One layout holds for all planes, and each starts at its buffer's first byte.
   HostLayout plane = hostLayout_;
   plane.order = kNaturalOrder;
   const uint8_t* planes[kMaxComponents];
   for (uint32_t c = 0; c < image_.componentCount; ++c) planes[c] = buffers[c];
-  return Describe(plane.Resolve({image_.width, image_.height}, 1, kBitDepth),
+  return Describe(plane.Resolve({image_.width, rowCount}, 1, kBitDepth),
                   {planes, image_.componentCount});
 }
 
@@ -147,11 +146,12 @@ void JpegEncoder::WritePixelPartBuffers(SourceBuffers buffers) {
   GXJPEGImageDescription image = image_;
   GXJPEGPlaneDescriptor pixels;
   if (interleaved_) {
-    const PixelView view = ResampleSourceIfNeeded(Interleaved(buffers[0]), AlphaFiltering::kPlain);
+    const PixelView view =
+        ResampleSourceIfNeeded(Interleaved(buffers[0], image_.height), AlphaFiltering::kPlain);
     SetSize(image, view.layout.size);
     pixels = Describe(view);
   } else {
-    pixels = Planes(buffers);
+    pixels = Planes(buffers, image_.height);
   }
 
   if (rowWiseAllowed_) return EncodeInPortions(image, pixels);
@@ -183,12 +183,12 @@ void JpegEncoder::WriteHeader() {
 }
 
 void JpegEncoder::EncodeNRows(SourceBuffers buffers, uint32_t firstRow, uint32_t rowCount) {
-  Require(acceptingRows_, eQUORErrorInvalidState);
+  // Rows need a header, whatever the method, and the engine would read them as those of the image
+  // that it began.
+  Require(acceptingRows_ && begun_ == image_, eQUORErrorInvalidState);
   const uint64_t end = uint64_t{firstRow} + rowCount;
   Require(rowWiseAllowed_ && end <= image_.height, eQUORErrorInvalidArgument);
-  // Rows need a header, and the engine would read them as those of the image that it began.
-  Require(begun_ == image_, eQUORErrorInvalidState);
-  EncodeRows(Planes(buffers), rowCount);
+  EncodeRows(Planes(buffers, rowCount), rowCount);
   acceptingRows_ =
       progress_.Notify(static_cast<uint32_t>(end), image_.height) && end < image_.height;
 }

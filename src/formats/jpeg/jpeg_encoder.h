@@ -37,8 +37,9 @@ class JpegEncoder final : public Encoder {
   static void StreamFlush(void* self);
   void Check(GXJPEGError status);
 
-  PixelView Interleaved(const uint8_t* pixels) const;
-  GXJPEGPlaneDescriptor Planes(SourceBuffers buffers) const;
+  // The host's first rows, as many as the call brings.
+  PixelView Interleaved(const uint8_t* pixels, uint32_t rowCount) const;
+  GXJPEGPlaneDescriptor Planes(SourceBuffers buffers, uint32_t rowCount) const;
   void Begin(const GXJPEGImageDescription& image);
   void EncodeRows(const GXJPEGPlaneDescriptor& rows, uint32_t count);
   void EncodeInPortions(const GXJPEGImageDescription& image, GXJPEGPlaneDescriptor rows);

@@ -28,7 +28,8 @@ class RawEncoder final : public Encoder {
   void WritePixelPartBuffers(SourceBuffers buffers) override;
 
  private:
-  void BlurAndWrite(const PixelView& image);
+  // Of the image's bytes, `heldBytes` may be read.
+  void BlurAndWrite(const PixelView& image, uint64_t heldBytes);
 
   OutputStream& stream_;
   RawEncodeOptions options_;

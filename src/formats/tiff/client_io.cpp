@@ -46,8 +46,12 @@ TIFF* Open(const char* mode, thandle_t self, TIFFReadWriteProc read, TIFFReadWri
 
 InputFile::InputFile(InputStream& stream) : stream_(stream) {
   const auto refuseWrite = [](thandle_t, void*, tmsize_t) { return tmsize_t{0}; };
-  tiff_.reset(Open("r", this, StreamRead, refuseWrite, StreamSeek, StreamSize, NoteWarning));
+  // libtiff gives up at once when the host fails it, and the host's failure is the cause.
+  const QUORError opening = CatchError([&] {
+    tiff_.reset(Open("r", this, StreamRead, refuseWrite, StreamSeek, StreamSize, NoteWarning));
+  });
   CheckHost();
+  ThrowIfError(opening);
 }
 
 // The fax codecs only warn where their data ends before the rows do, and make the rest white.
@@ -151,7 +155,10 @@ bool InputFile::NextDirectory() {
 }
 
 OutputFile::OutputFile(InputOutputStream& stream) : stream_(stream) {
-  tiff_.reset(Open("w", this, StreamRead, StreamWrite, StreamSeek, StreamSize));
+  const QUORError opening = CatchError(
+      [&] { tiff_.reset(Open("w", this, StreamRead, StreamWrite, StreamSeek, StreamSize)); });
+  ThrowIfError(hostFailure_);
+  ThrowIfError(opening);
 }
 
 OutputFile::~OutputFile() {
@@ -163,6 +170,7 @@ OutputFile::~OutputFile() {
 
 void OutputFile::Check(bool succeeded) {
   if (!succeeded) failed_ = true;
+  ThrowIfError(hostFailure_);
   Require(!failed_, eQUORErrorWriteFailed);
 }
 
@@ -172,6 +180,7 @@ Result OutputFile::Attempt(thandle_t self, Result failure, Operation operation) 
   Result result = failure;
   const QUORError code = CatchError([&] { result = static_cast<Result>(operation(file.stream_)); });
   if (code != eQUORErrorNone) file.failed_ = true;
+  if (file.hostFailure_ == eQUORErrorNone) file.hostFailure_ = code;
   return result;
 }
 
@@ -245,6 +254,11 @@ void OutputFile::RewriteDirectories(uint32_t count) {
     Check(TIFFSetDirectory(Handle(), i));
     Check(TIFFRewriteDirectory(Handle()));
   }
+}
+
+void OutputFile::Finish() {
+  Check(TIFFFlush(Handle()) == 1);
+  stream_.Flush();
 }
 
 }  // namespace QUOR::Impl::Tiff

@@ -79,7 +79,7 @@ class InputFile {
 // Every failure after the constructor's is eQUORErrorWriteFailed.
 class OutputFile {
  public:
-  // Writes the file's header, or throws eQUORErrorInsufficientMemory.
+  // Writes the file's header, or throws what the host failed, or eQUORErrorInsufficientMemory.
   explicit OutputFile(InputOutputStream& stream);
   OutputFile(const OutputFile&) = delete;
   // Writes a directory that is still open, unless something has failed, and flushes the stream.
@@ -106,6 +106,8 @@ class OutputFile {
   uint32_t DirectoryCount() const { return directoryCount_; }
   // Moves the first `count` directories to the end of the file, where a reader finds them together.
   void RewriteDirectories(uint32_t count);
+  // Writes all that libtiff holds and flushes the stream, so that the file is complete.
+  void Finish();
 
  private:
   static tmsize_t StreamRead(thandle_t self, void* buffer, tmsize_t count);
@@ -119,6 +121,7 @@ class OutputFile {
 
   InputOutputStream& stream_;
   bool failed_ = false;
+  QUORError hostFailure_ = eQUORErrorNone;  // The first, which is what the host is told.
   uint32_t directoryCount_ = 0;
   Owned<TIFF, TIFFClose> tiff_;
 };

@@ -18,6 +18,10 @@ void KeepAlphaStraight(InputFile& file) {
           eQUORErrorFailed);
 }
 
+// A subsampled strip of so many bytes is decoded in one piece, as nearly every strip is. One that
+// claims more is decoded into room that doubles for as long as its data fills it.
+constexpr uint64_t kFirstStripRoom = uint64_t{4} << 20;
+
 bool IsAnyOf(uint16_t orientation, std::initializer_list<uint16_t> values) {
   return std::ranges::find(values, orientation) != values.end();
 }
@@ -68,6 +72,7 @@ LibtiffRows::LibtiffRows(InputFile& file, const TiffImageInfo& info, bool stopOn
     uint16_t across = 1, down = 1;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_YCBCRSUBSAMPLING, &across, &down);
     wholeStrips_ = !info.tiled && photometric == PHOTOMETRIC_YCBCR && (across != 1 || down != 1);
+    if (wholeStrips_) subsampledRows_ = std::max<uint16_t>(down, 1);
   } else {
     planeCount_ = info.separatePlanes ? info.samplesPerPixel : 1;
   }
@@ -94,16 +99,16 @@ LibtiffRows::LibtiffRows(InputFile& file, const TiffImageInfo& info, bool stopOn
 LibtiffRows::~LibtiffRows() = default;
 
 void LibtiffRows::Read(uint8_t* rows, uint32_t rowCount, uint64_t rowBytes) {
-  const uint32_t height = info_.grid.image.height;
   for (uint32_t i = 0; i < rowCount; ++i, ++next_) {
     uint8_t* const row = rows + i * rowBytes;
     if (rowByRow_) {
       DecodeRow(next_, row);
       continue;
     }
-    const uint32_t stored = mirrorsDown_ ? height - 1 - next_ : next_;
-    if (stored < bandTop_ || stored >= bandEnd_) DecodeBand(stored);
+    const uint32_t stored = StoredRow(next_);
+    if (stored < bandTop_ || stored >= filledEnd_) DecodeBand(stored);
     CopyBandRow(stored, row);
+    lastStored_ = stored;
     Finish(row);
   }
 }
@@ -112,6 +117,10 @@ void LibtiffRows::Read(uint8_t* rows, uint32_t rowCount, uint64_t rowBytes) {
 // themselves, one after the other, so that it grows only as they are decoded.
 void LibtiffRows::CopyBandRow(uint32_t y, uint8_t* row) const {
   const uint64_t pixelBytes = info_.layout.BytesPerPixel();
+  if (y >= bandEnd_) {
+    std::ranges::copy(filledRow_, row);
+    return;
+  }
   if (!info_.tiled) {
     std::copy_n(&band_[(y - bandTop_) * BandRowBytes()], BandRowBytes(), row);
     return;
@@ -129,15 +138,33 @@ void LibtiffRows::CopyBandRow(uint32_t y, uint8_t* row) const {
 }
 
 uint32_t LibtiffRows::ReadRepeated(uint8_t* row, uint32_t rowCount) {
-  // Only strips of a row each repeat rows, and a row read row by row is still in its place.
-  if (!rowByRow_ || info_.grid.strile.height != 1 || next_ == 0) return 0;
+  if (next_ == 0) return 0;
   uint32_t count = 0;
-  while (count < rowCount && file_.SharesData(next_ + count)) ++count;
+  while (count < rowCount && Repeats(next_ + count)) ++count;
   if (count == 0) return 0;
-  // The row before them is decoded again, as the place that it went to may be gone.
-  DecodeRow(next_ - 1, row);
+  if (rowByRow_) {
+    // The row before them is decoded again, as the place that it went to may be gone.
+    DecodeRow(next_ - 1, row);
+  } else {
+    // The band still holds the last row that was read, which they all repeat.
+    CopyBandRow(lastStored_, row);
+    Finish(row);
+  }
   next_ += count;
   return count;
+}
+
+bool LibtiffRows::Repeats(uint32_t y) const {
+  if (y >= info_.grid.image.height) return false;
+  const uint32_t stored = StoredRow(y);
+  const uint32_t before = StoredRow(y - 1);
+  if (!rowByRow_) {
+    const auto isFilled = [&](uint32_t r) { return r >= bandEnd_ && r < filledEnd_; };
+    if (isFilled(stored) && isFilled(before)) return true;
+  }
+  // Adjacent strips of a row each, of which the higher shares the data of the lower.
+  return !info_.tiled && planeCount_ == 1 && info_.grid.strile.height == 1 &&
+         file_.SharesData(std::max(stored, before));
 }
 
 template <class Reading>
@@ -162,17 +189,21 @@ uint8_t* LibtiffRows::GrowBand(uint64_t bytes) {
   return band_.data() + band_.size() - bytes;
 }
 
+// A strip or a row of tiles, wherever it is: an upside-down page is read from its last one up.
 void LibtiffRows::DecodeBand(uint32_t y) {
   const uint32_t strileHeight = info_.grid.strile.height;
-  const uint32_t height = info_.grid.image.height;
-  bandTop_ = mirrorsDown_ ? 0 : y / strileHeight * strileHeight;
-  bandEnd_ = bandTop_;
+  bandTop_ = y / strileHeight * strileHeight;
+  bandEnd_ = filledEnd_ = bandTop_;
   band_.clear();
-  const uint32_t end = mirrorsDown_ ? height : std::min<uint64_t>(bandTop_ + strileHeight, height);
-  for (uint32_t top = bandTop_; top < end; top += strileHeight) {
-    info_.tiled ? DecodeTileRow(top) : DecodeStrip(top);
+  const auto end = static_cast<uint32_t>(
+      std::min<uint64_t>(uint64_t{bandTop_} + strileHeight, info_.grid.image.height));
+  if (info_.tiled) {
+    DecodeTileRow(bandTop_);
+    bandEnd_ = end;
+  } else {
+    bandEnd_ = DecodeStrip(bandTop_);
   }
-  bandEnd_ = end;
+  filledEnd_ = end;
 }
 
 void LibtiffRows::DecodeTileRow(uint32_t top) {
@@ -196,36 +227,70 @@ void LibtiffRows::DecodeTileRow(uint32_t top) {
   }
 }
 
-void LibtiffRows::DecodeStrip(uint32_t top) {
+uint32_t LibtiffRows::DecodeStrip(uint32_t top) {
   TIFF* const tiff = file_.Handle();
   const uint32_t rows = std::min(info_.grid.strile.height, info_.grid.image.height - top);
-  std::array<const uint8_t*, kMaxComponents> planes{};
-  uint64_t storedRowBytes = 0;
-  if (wholeStrips_) {
-    // libtiff wants room for the whole strip, but decodes only what its data holds.
-    const tmsize_t stripBytes = TIFFStripSize(tiff);
-    Require(stripBytes > 0, eQUORErrorFailed);
-    const uint32_t strip = TIFFComputeStrip(tiff, top, 0);
-    stored_.resize(static_cast<size_t>(stripBytes));
-    Attempt(stored_, [&] { return TIFFReadEncodedStrip(tiff, strip, stored_.data(), -1); });
-    planes[0] = stored_.data();
-  } else {
-    // Each plane's rows in turn, since libtiff reads the rows of a strip only in order.
-    storedRowBytes = TIFFScanlineSize64(tiff);
-    stored_.clear();
-    for (uint32_t p = 0; p < planeCount_; ++p) {
-      for (uint32_t y = 0; y < rows; ++y) {
-        stored_.resize(stored_.size() + storedRowBytes);
-        const std::span<uint8_t> row(stored_.end() - storedRowBytes, stored_.end());
-        Attempt(row, [&] {
-          return TIFFReadScanline(tiff, row.data(), top + y, static_cast<uint16_t>(p));
-        });
-      }
+  if (wholeStrips_) return DecodeSubsampledStrip(top, rows);
+  // Each plane's rows in turn, since libtiff reads the rows of a strip only in order.
+  const uint64_t storedRowBytes = TIFFScanlineSize64(tiff);
+  stored_.clear();
+  for (uint32_t p = 0; p < planeCount_; ++p) {
+    for (uint32_t y = 0; y < rows; ++y) {
+      stored_.resize(stored_.size() + storedRowBytes);
+      const std::span<uint8_t> row(stored_.end() - storedRowBytes, stored_.end());
+      Attempt(row, [&] {
+        return TIFFReadScanline(tiff, row.data(), top + y, static_cast<uint16_t>(p));
+      });
     }
-    for (uint32_t p = 0; p < planeCount_; ++p) planes[p] = &stored_[p * rows * storedRowBytes];
   }
+  std::array<const uint8_t*, kMaxComponents> planes{};
+  for (uint32_t p = 0; p < planeCount_; ++p) planes[p] = &stored_[p * rows * storedRowBytes];
   Convert(planes, storedRowBytes, 0, top, {Width(), rows}, Width(),
           GrowBand(rows * BandRowBytes()));
+  return top + rows;
+}
+
+// libtiff decodes a subsampled strip only from its start, and only into room for all that it is
+// to decode. So a strip that claims more than kFirstStripRoom is decoded again into twice the room
+// for as long as its data fills the room: it costs at most twice what its data decodes to.
+uint32_t LibtiffRows::DecodeSubsampledStrip(uint32_t top, uint32_t rows) {
+  TIFF* const tiff = file_.Handle();
+  // A row of sampling blocks holds `subsampledRows_` rows.
+  const uint64_t blockRowBytes = TIFFVStripSize64(tiff, subsampledRows_);
+  const uint64_t stripBytes = TIFFVStripSize64(tiff, rows);
+  Require(blockRowBytes != 0 && stripBytes != 0, eQUORErrorFailed);
+  const uint32_t strip = TIFFComputeStrip(tiff, top, 0);
+  const uint64_t blockRows = CeilDivide(rows, subsampledRows_);
+  uint64_t roomRows = std::clamp<uint64_t>(kFirstStripRoom / blockRowBytes, 1, blockRows);
+  for (;;) {
+    const uint64_t room = std::min(roomRows * blockRowBytes, stripBytes);
+    stored_.resize(room);
+    file_.TakeDataEnded();
+    const auto size = static_cast<tmsize_t>(room);
+    const bool filled =
+        TIFFReadEncodedStrip(tiff, strip, stored_.data(), size) == size && !file_.TakeDataEnded();
+    file_.CheckHost();
+    if (!filled) {
+      Require(!stopOnError_, eQUORErrorFailed);
+      break;
+    }
+    if (roomRows == blockRows) break;
+    roomRows = std::min(2 * roomRows, blockRows);
+  }
+  const auto decodedRows =
+      static_cast<uint32_t>(std::min<uint64_t>(rows, roomRows * subsampledRows_));
+  Convert({stored_.data()}, 0, 0, top, {Width(), decodedRows}, Width(),
+          GrowBand(decodedRows * BandRowBytes()));
+  if (decodedRows < rows) {
+    // The rows that the data cannot reach are those of zero samples, which are all alike.
+    stored_.assign(blockRowBytes, 0);
+    const uint32_t blockHeight = std::min<uint32_t>(subsampledRows_, rows - decodedRows);
+    Bytes block(blockHeight * BandRowBytes());
+    Convert({stored_.data()}, 0, 0, top + decodedRows, {Width(), blockHeight}, Width(),
+            block.data());
+    filledRow_.assign(block.begin(), block.begin() + static_cast<ptrdiff_t>(BandRowBytes()));
+  }
+  return top + decodedRows;
 }
 
 void LibtiffRows::Convert(const std::array<const uint8_t*, kMaxComponents>& planes,

@@ -22,7 +22,8 @@ class LibtiffRows {
   void Read(uint8_t* rows, uint32_t rowCount, uint64_t rowBytes);
 
   // Passes over as many of the next rows, up to `rowCount`, as are known to be the one written to
-  // `row`: those of striles that share the data of the one before. Answers how many.
+  // `row`: those of strips of a row that share the data of the one delivered before, and those of
+  // a subsampled strip past the rows that its data fills, in tolerant mode. Answers how many.
   uint32_t ReadRepeated(uint8_t* row, uint32_t rowCount);
 
  private:
@@ -30,10 +31,19 @@ class LibtiffRows {
   uint32_t Width() const { return info_.grid.image.width; }
   uint64_t BandRowBytes() const { return info_.layout.PackedRowBytes(); }
 
+  uint32_t StoredRow(uint32_t delivered) const {
+    return mirrorsDown_ ? info_.grid.image.height - 1 - delivered : delivered;
+  }
+  // Whether the delivered row `y` is known to be the one delivered before it.
+  bool Repeats(uint32_t y) const;
+
   void DecodeRow(uint32_t y, uint8_t* row);
   void DecodeBand(uint32_t y);
   void DecodeTileRow(uint32_t top);
-  void DecodeStrip(uint32_t top);
+  // These two answer the end of the rows that they decoded.
+  uint32_t DecodeStrip(uint32_t top);
+  uint32_t DecodeSubsampledStrip(uint32_t top, uint32_t rows);
+  // Writes the stored row `y`, which the band or its filled rows hold.
   void CopyBandRow(uint32_t y, uint8_t* row) const;
   // Reads with `read`, which answers libtiff's result, and fills what it could not read.
   template <class Reading>
@@ -52,10 +62,11 @@ class LibtiffRows {
   const bool stopOnError_;
   const SamplePlacer placer_;
   uint32_t planeCount_;
-  bool rowByRow_ = false;     // Strips of whole pixels, read a scanline at a time.
-  bool wholeStrips_ = false;  // Subsampled YCbCr, which libtiff reads only a strip at a time.
+  bool rowByRow_ = false;        // Strips of whole pixels, read a scanline at a time.
+  bool wholeStrips_ = false;     // Subsampled YCbCr, which libtiff reads only a strip at a time.
+  uint16_t subsampledRows_ = 1;  // The rows of a sampling block of YCbCr.
   bool mirrorsAcross_ = false;
-  bool mirrorsDown_ = false;  // Then the whole page is one band.
+  bool mirrorsDown_ = false;  // Then the bands are read from the bottom up.
 
   struct Rgba;
   std::unique_ptr<Rgba> rgba_;
@@ -64,7 +75,12 @@ class LibtiffRows {
   Bytes band_;    // Delivered rows from bandTop_ on.
   uint32_t bandTop_ = 0;
   uint32_t bandEnd_ = 0;
-  uint32_t next_ = 0;  // The next row to deliver.
+  // The rows from bandEnd_ to filledEnd_ are all filledRow_: those of a subsampled strip that its
+  // data does not reach, in tolerant mode.
+  uint32_t filledEnd_ = 0;
+  Bytes filledRow_;
+  uint32_t next_ = 0;        // The next row to deliver.
+  uint32_t lastStored_ = 0;  // The stored row that a band last delivered.
 };
 
 }  // namespace QUOR::Impl::Tiff

@@ -46,6 +46,13 @@ class TiffDecoder final : public Decoder {
                                    uint8_t* destination);
   bool StopsOnError() const;
   bool ReadsRawBands() const;
+  // What the host failed is the cause of whatever failed after it.
+  template <class Read>
+  void HostFirst(Read&& read) {
+    const QUORError code = CatchError(read);
+    file_.CheckHost();
+    ThrowIfError(code);
+  }
   std::optional<std::array<const uint16_t*, 3>> ColorMap() const;
 
   InputFile file_;
@@ -172,9 +179,13 @@ void TiffDecoder::FillResampled(uint8_t* destination) {
     LibtiffRows libtiff(file_, info_, StopsOnError());
     RowsFrom rows(
         [&](uint8_t* pixels, uint32_t rowCount) {
-          libtiff.Read(pixels, rowCount, decoded.rowBytes);
+          HostFirst([&] { libtiff.Read(pixels, rowCount, decoded.rowBytes); });
         },
-        [&](uint8_t* row, uint32_t rowCount) { return libtiff.ReadRepeated(row, rowCount); });
+        [&](uint8_t* row, uint32_t rowCount) {
+          uint32_t repeats = 0;
+          HostFirst([&] { repeats = libtiff.ReadRepeated(row, rowCount); });
+          return repeats;
+        });
     targetSize_.DeliverRows(decoded, destination, {.decoder = &rows});
   }
 
@@ -199,8 +210,9 @@ void TiffDecoder::FillResampledFromRawStriles(Reduction reduction, const PixelLa
   Bytes lastRow(repeats ? decoded.PackedRowBytes() : 0);
   const auto read = [&](uint8_t* pixels, uint32_t rowCount) {
     const uint32_t first = std::exchange(nextRow, nextRow + rowCount);
-    DecodeRawStriles(file_, info_, {unreduced(first), unreduced(nextRow)}, reduction, pixels);
-    file_.CheckHost();
+    HostFirst([&] {
+      DecodeRawStriles(file_, info_, {unreduced(first), unreduced(nextRow)}, reduction, pixels);
+    });
     if (repeats) {
       std::copy_n(pixels + uint64_t{rowCount - 1} * decoded.rowBytes, lastRow.size(),
                   lastRow.data());
@@ -247,10 +259,13 @@ bool TiffDecoder::ReadsRawBands() const {
 }
 
 void TiffDecoder::ReadRows(Reduction reduction, uint8_t* pixels) {
-  if (info_.mode == DecodeMode::kRaw) {
-    return DecodeRawStriles(file_, info_, BandRows(), reduction, pixels);
-  }
-  LibtiffRows(file_, info_, StopsOnError()).Read(pixels, BandRows().Count(), info_.layout.rowBytes);
+  HostFirst([&] {
+    if (info_.mode == DecodeMode::kRaw) {
+      return DecodeRawStriles(file_, info_, BandRows(), reduction, pixels);
+    }
+    LibtiffRows(file_, info_, StopsOnError())
+        .Read(pixels, BandRows().Count(), info_.layout.rowBytes);
+  });
 }
 
 // The palette

@@ -40,10 +40,12 @@ class TiffEncoder final : public Encoder {
   void SetTileInfo(const TileInfoPair& band, uint8_t flag) override;
   void WritePixelPartBuffers(SourceBuffers buffers) override;
   void EncodeNextImage() override;
+  void FinishEncoding() override;
 
  private:
-  // A write that fails half-way leaves the page kBroken, and so does every later one.
-  enum class PageState { kEmpty, kAwaitingBands, kComplete, kBroken };
+  // A write that fails half-way leaves the page kBroken, and so does every later one. A page is
+  // kComplete once its directory is written; kFinished is the file's end.
+  enum class PageState { kEmpty, kAwaitingBands, kComplete, kBroken, kFinished };
 
   bool IsJpeg() const { return options_.scheme == eQUORTiffCompressionJPEG; }
   bool IsFax() const { return options_.scheme <= eQUORTiffCompressionGroup4; }
@@ -52,6 +54,7 @@ class TiffEncoder final : public Encoder {
 
   void ClaimEmptyDirectory();
   void WritePixelPage(const PixelPage& page, bool isReduced, bool withProfile);
+  void WriteDirectory();
   void CompletePage();
   void WriteCoefficientBand(SourceBuffers planes);
   void WritePyramidPages(const PixelPage& page);
@@ -78,7 +81,7 @@ TiffEncoder::TiffEncoder(InputOutputStream& stream, const TiffEncodeOptions& opt
     : Encoder(eQUORFormatTIFF),
       stream_(stream),
       options_(options),
-      file_(stream),
+      file_(stream.RequireSeekAndTell()),
       componentCount_(IsFax() ? 1 : ColorCount(colorSpace_)) {
   Require(!IsJpeg() || options.tableBlock, eQUORErrorNotSupported);
 }
@@ -138,6 +141,7 @@ PixelPage TiffEncoder::DescribePage(const uint8_t* pixels) const {
 }
 
 void TiffEncoder::WritePixelPartBuffers(SourceBuffers buffers) {
+  Require(state_ != PageState::kFinished, eQUORErrorInvalidState);
   Require(!IsEmpty(size_), eQUORErrorFailed);
   Require(!IsJpeg() || bitDepth_ != 16, eQUORErrorNotSupported);
   if (coefficientBand_) {
@@ -150,12 +154,27 @@ void TiffEncoder::WritePixelPartBuffers(SourceBuffers buffers) {
   } else {
     WritePixelPage(DescribePage(buffers[0]), /*isReduced=*/false, /*withProfile=*/true);
   }
+  // The bytes that a failed flush loses are the file's, so nothing may finish it after that.
+  const PageState written = std::exchange(state_, PageState::kBroken);
   stream_.Flush();
+  state_ = written;
 }
 
 void TiffEncoder::EncodeNextImage() {
+  Require(state_ != PageState::kFinished, eQUORErrorInvalidState);
   CompletePage();
-  stream_.Flush();
+}
+
+// Nothing is left to write but what the stream holds: each page's directory went out with its
+// last rows. A file without pages, or with a page still awaiting bands, cannot be finished.
+void TiffEncoder::FinishEncoding() {
+  Require(state_ != PageState::kBroken, eQUORErrorWriteFailed);
+  Require((state_ == PageState::kEmpty || state_ == PageState::kComplete) &&
+              file_.DirectoryCount() != 0,
+          eQUORErrorInvalidState);
+  state_ = PageState::kBroken;
+  file_.Finish();
+  state_ = PageState::kFinished;
 }
 
 void TiffEncoder::ClaimEmptyDirectory() {
@@ -168,15 +187,21 @@ void TiffEncoder::WritePixelPage(const PixelPage& page, bool isReduced, bool wit
   if (withProfile && !iccProfile_.empty()) file_.SetBlob(TIFFTAG_ICCPROFILE, iccProfile_);
   if (isReduced) file_.SetField(TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
   WritePage(file_, page, options_);
+  WriteDirectory();
+}
+
+// The page's directory goes out with its last rows, so that the call which brought them reports
+// a failure to write it, and not the destructor, which can tell nobody.
+void TiffEncoder::WriteDirectory() {
+  file_.WriteDirectory();
+  stream_.Flush();
   state_ = PageState::kComplete;
 }
 
-// Does nothing unless all of the page's data has been written.
+// Opens the next page, once all of this one's data has been written.
 void TiffEncoder::CompletePage() {
   Require(state_ != PageState::kBroken, eQUORErrorWriteFailed);
   if (state_ != PageState::kComplete) return;
-  state_ = PageState::kBroken;
-  file_.WriteDirectory();
   state_ = PageState::kEmpty;
   coefficientBand_.reset();
 }
@@ -190,7 +215,8 @@ void TiffEncoder::WriteCoefficientBand(SourceBuffers planes) {
   state_ = PageState::kBroken;
   if (!iccProfile_.empty()) file_.SetBlob(TIFFTAG_ICCPROFILE, iccProfile_);
   jpegPage_->WriteBand(file_, coefficientBand_->size, planes);
-  state_ = jpegPage_->IsComplete() ? PageState::kComplete : PageState::kAwaitingBands;
+  if (jpegPage_->IsComplete()) return WriteDirectory();
+  state_ = PageState::kAwaitingBands;
 }
 
 // With JPEG the top of the pyramid is itself a reduced copy, of the page written from coefficients.

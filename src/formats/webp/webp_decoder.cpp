@@ -30,6 +30,7 @@ class WebPDecoder final : public RgbDecoder {
 
  private:
   void DecodeNextBand(uint8_t* destination);
+  void DeliverResampledStill(uint8_t* destination);
   ByteView AnnouncedChunk(WebPFeatureFlags flag, const char* name) const {
     return container_.Has(flag) ? container_.Chunk(name) : ByteView();
   }
@@ -38,8 +39,7 @@ class WebPDecoder final : public RgbDecoder {
   std::optional<WebPAnimation> animation_;
 
   RowBands bands_;
-  // Only for a still that comes in several bands, since the codec wants room for all its rows.
-  Buffer<uint8_t> stillPixels_;
+  // Only for a still that comes in several bands, whose rows libwebp keeps until they are read.
   std::optional<WebPStill> still_;
 };
 
@@ -53,10 +53,12 @@ WebPDecoder::WebPDecoder(InputStream& stream, DecodeOptions& options)
 void WebPDecoder::FillTilePixelPartBuffers(TargetBuffers buffers, uint32_t tileNumber) {
   // After the last band the host was told of a band without rows, and gets nothing for it.
   Require(animation_ || bands_.HasMore(), eQUORErrorInvalidState);
-  targetSize_.Deliver(Layout(), buffers[0], [&](uint8_t* pixels) {
-    if (!animation_) return DecodeNextBand(pixels);
-    animation_->Compose(tileNumber - 1).CopyCanvas(pixels, Layout().componentCount);
-  });
+  if (animation_) {
+    CanvasRows rows = animation_->Compose(tileNumber - 1).Rows(Layout().componentCount);
+    return targetSize_.DeliverRows(Layout(), buffers[0], {&rows});
+  }
+  if (NeedsResampling()) return DeliverResampledStill(buffers[0]);
+  DecodeNextBand(buffers[0]);
 }
 
 void WebPDecoder::DecodeNextBand(uint8_t* destination) {
@@ -64,15 +66,20 @@ void WebPDecoder::DecodeNextBand(uint8_t* destination) {
   if (band.size == Layout().size) {
     WebPStill(container_.File(), Layout(), destination).DecodeUpTo(band.size.height);
   } else {
-    if (!still_) {
-      stillPixels_ = Buffer<uint8_t>(Layout().TotalBytes());
-      still_.emplace(container_.File(), Layout(), stillPixels_.data());
-    }
-    still_->DecodeUpTo(band.origin.y + band.size.height);
-    std::copy_n(&stillPixels_[band.origin.y * Layout().rowBytes],
-                band.size.height * Layout().rowBytes, destination);
+    if (!still_) still_.emplace(container_.File(), Layout());
+    still_->CopyRows(band.origin.y, band.size.height, destination);
   }
   bands_.Advance();
+}
+
+// The rows go to the resampler as libwebp makes them.
+void WebPDecoder::DeliverResampledStill(uint8_t* destination) {
+  WebPStill still(container_.File(), Layout());
+  uint32_t nextRow = 0;
+  RowsFrom rows([&](uint8_t* pixels, uint32_t rowCount) {
+    still.CopyRows(std::exchange(nextRow, nextRow + rowCount), rowCount, pixels);
+  });
+  targetSize_.DeliverRows(Layout(), destination, {&rows});
 }
 
 bool WebPDecoder::SetNativeMaxTileBufferSize(uint64_t bytes) {

@@ -22,18 +22,27 @@ QUORError MapWebPStatus(VP8StatusCode status) {
   }
 }
 
+WEBP_CSP_MODE ModeOf(const PixelLayout& layout) {
+  return layout.componentCount == 3 ? MODE_RGB : MODE_RGBA;
+}
+
 }  // namespace
 
 WebPStill::WebPStill(ByteView file, const PixelLayout& layout, uint8_t* pixels)
     : file_(file),
-      height_(layout.size.height),
-      decoder_(WebPINewRGB(layout.componentCount == 3 ? MODE_RGB : MODE_RGBA, pixels,
-                           layout.TotalBytes(), static_cast<int>(layout.rowBytes))) {
+      layout_(layout),
+      decoder_(WebPINewRGB(ModeOf(layout), pixels, layout.TotalBytes(),
+                           static_cast<int>(layout.rowBytes))) {
+  Require(decoder_ != nullptr, eQUORErrorInsufficientMemory);
+}
+
+WebPStill::WebPStill(ByteView file, const PixelLayout& layout)
+    : file_(file), layout_(layout), decoder_(WebPINewRGB(ModeOf(layout), nullptr, 0, 0)) {
   Require(decoder_ != nullptr, eQUORErrorInsufficientMemory);
 }
 
 void WebPStill::DecodeUpTo(uint32_t rowCount) {
-  const bool toTheEnd = rowCount == height_;
+  const bool toTheEnd = rowCount == layout_.size.height;
   const auto isDone = [&] {
     return DecodedRows() >= rowCount && (!toTheEnd || status_ == VP8_STATUS_OK);
   };
@@ -41,6 +50,17 @@ void WebPStill::DecodeUpTo(uint32_t rowCount) {
     Require(status_ == VP8_STATUS_SUSPENDED && bytesFed_ < file_.size(), MapWebPStatus(status_));
     bytesFed_ = toTheEnd ? file_.size() : std::min(bytesFed_ + kPortionSize, file_.size());
     status_ = WebPIUpdate(decoder_.get(), file_.data(), bytesFed_);
+  }
+}
+
+void WebPStill::CopyRows(uint32_t firstRow, uint32_t rowCount, uint8_t* out) {
+  DecodeUpTo(firstRow + rowCount);
+  int stride = 0;
+  const uint8_t* rows = WebPIDecGetRGB(decoder_.get(), nullptr, nullptr, nullptr, &stride);
+  Require(rows != nullptr, eQUORErrorFailed);
+  rows += size_t{firstRow} * stride;
+  for (uint32_t y = 0; y < rowCount; ++y, rows += stride, out += layout_.rowBytes) {
+    std::copy_n(rows, layout_.rowBytes, out);
   }
 }
 

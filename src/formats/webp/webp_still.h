@@ -8,20 +8,24 @@
 
 namespace QUOR::Impl {
 
-// Decodes a still image into a buffer for all of it, no further than it is asked to.
+// Decodes a still image row by row, no further than it is asked to.
 class WebPStill {
  public:
-  // The file and the pixels must outlive the object.
+  // Into the host's buffer for all of it. The file and the pixels must outlive the object.
   WebPStill(ByteView file, const PixelLayout& layout, uint8_t* pixels);
+  // Into libwebp's own, which it makes once it has accepted the header: the rows are copied out.
+  WebPStill(ByteView file, const PixelLayout& layout);
 
   // Returns once the first `rowCount` rows are there.
   void DecodeUpTo(uint32_t rowCount);
+  // Decodes up to the end of the rows and copies them, without padding.
+  void CopyRows(uint32_t firstRow, uint32_t rowCount, uint8_t* out);
 
  private:
   uint32_t DecodedRows() const;
 
   ByteView file_;
-  uint32_t height_;
+  PixelLayout layout_;
   Owned<WebPIDecoder, WebPIDelete> decoder_;
   size_t bytesFed_ = 0;
   VP8StatusCode status_ = VP8_STATUS_SUSPENDED;

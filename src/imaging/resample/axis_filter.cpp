@@ -87,7 +87,8 @@ Range WeightTable::SamplesOf(Range indices) const {
   return samples;
 }
 
-Vector<uint32_t> WeightTable::KeepWeightedSamples(uint32_t sourceLength, size_t mostKept) {
+std::optional<Vector<uint32_t>> WeightTable::WeightedSamples(uint32_t sourceLength,
+                                                             size_t mostKept) const {
   Vector<uint8_t> weighted(sourceLength, 0);
   for (const Contribution& contribution : contributions_) {
     bool weighs = false;
@@ -97,38 +98,38 @@ Vector<uint32_t> WeightTable::KeepWeightedSamples(uint32_t sourceLength, size_t 
       weighs = true;
     }
     // A target sample of zeros keeps its one tap.
-    if (!weighs) return {};
+    if (!weighs) return std::nullopt;
   }
   Vector<uint32_t> kept;
   for (uint32_t sample = 0; sample < sourceLength; ++sample) {
     if (weighted[sample] != 0) kept.push_back(sample);
   }
-  if (4 * kept.size() > 3 * size_t{sourceLength} || kept.size() > mostKept) return {};
+  if (4 * kept.size() > 3 * size_t{sourceLength} || kept.size() > mostKept) return std::nullopt;
+  return kept;
+}
 
+WeightTable::WeightTable(const WeightTable& all, std::span<const uint32_t> kept)
+    : firstIndex_(all.firstIndex_) {
   // Each sample's new number is its place among those kept.
   const auto renumber = [&](uint32_t sample) {
     return static_cast<uint32_t>(std::lower_bound(kept.begin(), kept.end(), sample) - kept.begin());
   };
-  Vector<int16_t> weights;
-  Vector<uint32_t> offsets;
-  for (Contribution& contribution : contributions_) {
+  contributions_.reserve(all.contributions_.size());
+  for (const Contribution& contribution : all.contributions_) {
     Contribution renumbered = {.offsets = &kOffsetsToCome, .total = contribution.total};
     for (uint32_t tap = 0; tap < contribution.count; ++tap) {
       const int16_t weight = contribution.weights[tap];
       if (weight == 0) continue;
       const uint32_t sample = renumber(contribution.first + contribution.OffsetOf(tap));
       if (renumbered.count == 0) renumbered.first = sample;
-      weights.push_back(weight);
-      offsets.push_back(sample - renumbered.first);
+      weights_.push_back(weight);
+      offsets_.push_back(sample - renumbered.first);
       ++renumbered.count;
     }
-    if (renumbered.count % 2 != 0) weights.push_back(0);
-    contribution = renumbered;
+    if (renumbered.count % 2 != 0) weights_.push_back(0);
+    contributions_.push_back(renumbered);
   }
-  weights_ = std::move(weights);
-  offsets_ = std::move(offsets);
   SettleAddresses();
-  return kept;
 }
 
 }  // namespace QUOR::Impl

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "base/allocator.h"
@@ -56,6 +57,11 @@ void RoundToTotal(std::span<double> values, int32_t total);
 class WeightTable {
  public:
   WeightTable(const AxisFilter& filter, Range indices);
+  // The weights of `all` that are not zero, over only the `kept` samples, which the new numbers
+  // count: kept[n] becomes sample n.
+  WeightTable(const WeightTable& all, std::span<const uint32_t> kept);
+  // The contributions point into the vectors, whose blocks a move hands over.
+  WeightTable(WeightTable&&) = default;
   WeightTable(const WeightTable&) = delete;
   WeightTable& operator=(const WeightTable&) = delete;
 
@@ -63,10 +69,9 @@ class WeightTable {
   // The source samples that the target samples `indices` draw on with weights other than zero.
   Range SamplesOf(Range indices) const;
 
-  // Where no more than three in four of the `sourceLength` samples carry any weight, as in a
-  // reduction by tens of thousands, and no more than `mostKept`, renumbers the samples to count
-  // only those, and returns them in order. Otherwise changes nothing and returns none.
-  Vector<uint32_t> KeepWeightedSamples(uint32_t sourceLength, size_t mostKept);
+  // The samples that carry any weight, in order, where they are no more than three in four of the
+  // `sourceLength` samples, as in a reduction by tens of thousands, and no more than `mostKept`.
+  std::optional<Vector<uint32_t>> WeightedSamples(uint32_t sourceLength, size_t mostKept) const;
 
  private:
   void Append(uint32_t firstSample, std::span<const double> weights);

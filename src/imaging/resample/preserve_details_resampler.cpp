@@ -65,7 +65,7 @@ uint32_t CountPreserveDetailsSteps(QUORDimension source, QUORDimension target) {
 
 QUORPreserveDetailsResampler::QUORPreserveDetailsResampler(SourceWindow source,
                                                            const PixelLayout& target)
-    : Resampler(target.size.height), source_(std::move(source)), target_(target) {}
+    : Resampler(target, source), source_(std::move(source)), target_(target) {}
 
 void QUORPreserveDetailsResampler::WriteRows(uint8_t* destination, Range rows) {
   if (planes_.empty()) EnlargePlanes(std::move(source_));

@@ -16,6 +16,8 @@ class SourceWindow {
   SourceWindow(const PixelLayout& layout, const DecoderRowSource& source);
 
   const PixelLayout& Layout() const { return layout_; }
+  // The decoder, if the source is one.
+  const DecoderRowSource& Rows() const { return source_; }
   // Whether asking for fewer rows at a time saves memory.
   bool IsStreamed() const { return source_.decoder != nullptr && source_.readInBatches; }
 

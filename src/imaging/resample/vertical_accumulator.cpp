@@ -13,26 +13,28 @@ VerticalAccumulator::VerticalAccumulator(const PixelLayout& source, const AxisFi
 
 void VerticalAccumulator::Produce(SourceWindow& source, Range targetRows, uint8_t* rows) {
   for (uint32_t target = targetRows.first; target < targetRows.end; ++target) {
-    const Contribution& taps = *weights_.At(target);
-    const uint32_t tapsEnd = taps.End();
-    while (nextSourceRow_ < tapsEnd) {
-      const uint8_t* row = nullptr;
-      const uint32_t repeats = source.FetchRepeated({nextSourceRow_, tapsEnd}, &row);
-      if (repeats != 0) {
-        AddRun({nextSourceRow_, nextSourceRow_ + repeats}, row);
-        nextSourceRow_ += repeats;
-        continue;
-      }
-      const uint32_t fetchRows = source.HasRepeats() ? 1 : SourceWindow::kMinBatchRows;
-      const Range fetched = {nextSourceRow_,
-                             std::min(nextSourceRow_ + fetchRows, layout_.size.height)};
-      row = source.Fetch(fetched);
-      for (uint32_t y = fetched.first; y < fetched.end; ++y, row += layout_.rowBytes) {
-        AddRun({y, y + 1}, row);
-      }
-      nextSourceRow_ = fetched.end;
-    }
+    Take(source, weights_.At(target)->End());
     Finish(rows + (target - targetRows.first) * layout_.rowBytes);
+  }
+}
+
+void VerticalAccumulator::Take(SourceWindow& source, uint32_t end) {
+  while (nextSourceRow_ < end) {
+    const uint8_t* row = nullptr;
+    const uint32_t repeats = source.FetchRepeated({nextSourceRow_, end}, &row);
+    if (repeats != 0) {
+      AddRun({nextSourceRow_, nextSourceRow_ + repeats}, row);
+      nextSourceRow_ += repeats;
+      continue;
+    }
+    const uint32_t fetchRows = source.HasRepeats() ? 1 : SourceWindow::kMinBatchRows;
+    const Range fetched = {nextSourceRow_,
+                           std::min(nextSourceRow_ + fetchRows, layout_.size.height)};
+    row = source.Fetch(fetched);
+    for (uint32_t y = fetched.first; y < fetched.end; ++y, row += layout_.rowBytes) {
+      AddRun({y, y + 1}, row);
+    }
+    nextSourceRow_ = fetched.end;
   }
 }
 

@@ -22,8 +22,12 @@ class VerticalAccumulator {
   // Writes the next target rows, filtered down the columns only, into `rows`, the source layout's
   // rowBytes apart.
   void Produce(SourceWindow& source, Range targetRows, uint8_t* rows);
+  // Adds the source rows up to the last that the first target row draws on, as Produce would.
+  void TakeFirstRows(SourceWindow& source) { Take(source, weights_.At(0)->End()); }
 
  private:
+  // Adds the source rows up to `end`.
+  void Take(SourceWindow& source, uint32_t end);
   // Adds `row` for each of the source rows `run`, which are all alike, weighted once by the sum of
   // their weights.
   void AddRun(Range run, const uint8_t* row);

@@ -37,15 +37,6 @@ TEST(BmpEncoder, WritesColorsFromEveryLayout) {
   }
 }
 
-TEST(BmpEncoder, TakesUndescribedColorsForBlueFirst) {
-  const Image image = NoiseImage({5, 2}, 3).Rearranged({2, 1, 0});
-  const BmpEncoding bmp;
-  Check(QUOREncoderSetImageSize(bmp, image.size));
-  Check(QUOREncoderSetCommonColorBitDepth(bmp, 8));
-  bmp.Write(image);
-  EXPECT_EQ(bmp.File(), ExpectedFile(image));
-}
-
 TEST(BmpEncoder, WritesIndicesUnderAFullTable) {
   const ByteVector palette = NoiseImage({100, 1}, 3).bytes;
   const Image image = NoiseImage({19, 2}, 1);

@@ -37,12 +37,14 @@ std::vector<uint32_t> FrameValues(const Decoding& gif, QUORGifBlob key) {
 TEST(GifAnimation, FramesInSequenceStandAloneOnTheBackground) {
   const ByteVector file = WriteWithGiflib(kAnimation);
   const Decoding gif(file);
+  bool more = true;
   for (const char* expected : {"1111 1111", "2200 0000", "7377 7737", "7774 7774", "7777 7777",
                                "7777 7755", "6666 6666", "7777 7777"}) {
-    ASSERT_TRUE(gif.NextImage());
+    ASSERT_TRUE(more);
     EXPECT_EQ(gif.Fill().bytes, Digits(expected).bytes) << expected;
+    more = gif.NextImage();
   }
-  EXPECT_FALSE(gif.NextImage());
+  EXPECT_FALSE(more);
 }
 
 // Resized frames of `file`, which has two, come from their rows, in sequence or composed at random,
@@ -112,7 +114,7 @@ TEST(GifAnimation, CanvasModeHonoursEveryDisposal) {
   });
   for (size_t i = 0; i < std::size(kComposed); ++i) {
     SCOPED_TRACE(i);
-    ASSERT_TRUE(indexed.NextImage() && colored.NextImage());
+    if (i != 0) ASSERT_TRUE(indexed.NextImage() && colored.NextImage());
     EXPECT_EQ(indexed.Fill().bytes, Digits(kComposed[i]).bytes);
 
     // Alpha comes with the first transparent index, and the canvas carries over.
@@ -123,6 +125,40 @@ TEST(GifAnimation, CanvasModeHonoursEveryDisposal) {
     }
     colors.componentCount = 3;
     EXPECT_EQ(MaxDifference(colors, ColorsOf(Digits(kComposed[i]), kEight)), 0u);
+  }
+}
+
+// The animation again, on a screen of several tiles of the canvas, across whose corners it lies.
+TEST(GifAnimation, ComposesAcrossTheTilesOfALargeScreen) {
+  constexpr QUORPoint kAt = {126, 7};
+  GifFile large = kAnimation;
+  large.size = {300, 40};
+  for (GifPicture& frame : large.frames) {
+    frame.origin = {frame.origin.x + kAt.x, frame.origin.y + kAt.y};
+  }
+  // What stuck out stays out.
+  large.frames[5].indices = Digits("55");
+  large.frames.back().origin = {300, 40};
+  const ByteVector file = WriteWithGiflib(large);
+  const auto composed = [&](size_t frame) {
+    Image expected = Image::Blank(large.size, 1);
+    const Image small = Digits(kComposed[frame]);
+    for (uint32_t y = 0; y < small.size.height; ++y) {
+      std::copy_n(small.Row(y), small.size.width, expected.Row(kAt.y + y) + kAt.x);
+    }
+    return expected;
+  };
+
+  const Decoding inSequence(file, WithCanvas(eQUORGifCanvasOn));
+  const Decoding byNumber(file);
+  ASSERT_EQ(CountFrames(byNumber), std::size(kComposed));
+  for (size_t i = 0; i < std::size(kComposed); ++i) {
+    SCOPED_TRACE(i);
+    if (i != 0) ASSERT_TRUE(inSequence.NextImage());
+    EXPECT_EQ(inSequence.Fill().bytes, composed(i).bytes);
+    // Backwards, each from the start.
+    const size_t back = std::size(kComposed) - 1 - i;
+    EXPECT_EQ(byNumber.Fill(static_cast<uint32_t>(back)).bytes, composed(back).bytes);
   }
 }
 

@@ -21,7 +21,9 @@ std::vector<std::string> Settings(const Path& file, const std::string& key) {
 std::vector<ByteVector> Screens(const ByteVector& file) {
   const Decoding gif(file, WithCanvas(eQUORGifCanvasWithAlpha));
   std::vector<ByteVector> screens;
-  while (gif.NextImage()) screens.push_back(gif.Fill().bytes);
+  do {
+    screens.push_back(gif.Fill().bytes);
+  } while (gif.NextImage());
   return screens;
 }
 

@@ -177,14 +177,13 @@ TEST(JpegEncoder, TheLayoutOfThePixelsDoesNotMatter) {
   }
 }
 
-TEST(JpegEncoder, ResamplesWithoutALayout) {
+TEST(JpegEncoder, Resamples) {
   const Image image = SmoothImage({60, 40}, 3);
   Image resampled = Image::Blank({25, 31}, 3);
   resampled.bytes = EncodeRaw(image, {.method = eQUORResamplingBicubic, .size = resampled.size});
 
   JpegEncoding jpeg;
-  Check(QUOREncoderSetImageSize(jpeg, image.size));
-  Check(QUOREncoderSetColorSpace(jpeg, eQUORColorSpaceRGB));
+  jpeg.Describe(image, eQUORColorSpaceRGB);
   EXPECT_EQ(QUOREncoderSetImageResampling(jpeg, eQUORResamplingBicubic, {65536, 1}),
             eQUORErrorInvalidArgument);
   Check(QUOREncoderSetImageResampling(jpeg, eQUORResamplingBicubic, resampled.size));
@@ -217,11 +216,23 @@ TEST(JpegEncoder, TakesBands) {
   JpegEncoding wholeOnly;
   wholeOnly.Describe(image, eQUORColorSpaceRGB);
   EXPECT_EQ(QUOREncoderWriteHeader(wholeOnly), eQUORErrorNotImplemented);
-  EXPECT_EQ(EncodeRows(wholeOnly, image, 0, 10), eQUORErrorInvalidArgument);
+  EXPECT_EQ(EncodeRows(wholeOnly, image, 0, 10), eQUORErrorInvalidState);
   EXPECT_EQ(QUOREncoderFinishEncoding(wholeOnly), eQUORErrorInvalidState);
   wholeOnly.Write(image);
   Check(QUOREncoderFinishEncoding(wholeOnly));
   EXPECT_TRUE(wholeOnly.Close() == EncodeJpeg(image));
+}
+
+// Whether a method takes bands or not, rows before a header are out of order.
+TEST(JpegEncoder, RefusesRowsBeforeTheHeaderWithEveryMethod) {
+  const Image image = SmoothImage({30, 20}, 3);
+  for (const uint32_t method : {eQUORJpegMethodDefault, eQUORJpegMethodFastTransform,
+                                eQUORJpegMethodSingleThread, eQUORJpegMethodBandTasks}) {
+    JpegEncoding jpeg({.method = method});
+    jpeg.Describe(image, eQUORColorSpaceRGB);
+    EXPECT_EQ(EncodeRows(jpeg, image, 0, 10), eQUORErrorInvalidState) << "method " << method;
+    EXPECT_EQ(EncodeRows(jpeg, image, 0, 21), eQUORErrorInvalidState) << "method " << method;
+  }
 }
 
 TEST(JpegEncoder, ReportsProgressAndStops) {

@@ -151,6 +151,85 @@ TEST(TiffDecoder, ConvertsEverythingElseToFourBytesAsLibtiffDoes) {
   }
 }
 
+// Subsampled YCbCr in strips, its sampling blocks stored as libtiff is given them: noise, or all
+// zero where `zero`.
+ByteVector SubsampledStrips(QUORDimension size, QUORDimension subsampling, uint32_t rowsPerStrip,
+                            uint16_t orientation = ORIENTATION_TOPLEFT, bool zero = false) {
+  const TemporaryFolder folder;
+  const Path path = folder / "a.tif";
+  TIFF* const tiff = TIFFOpen(path.c_str(), "w");
+  if (tiff == nullptr) throw std::runtime_error("libtiff cannot write the file");
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, size.width);
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, size.height);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+  TIFFSetField(tiff, TIFFTAG_YCBCRSUBSAMPLING, subsampling.width, subsampling.height);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, kDeflate);
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+  TIFFSetField(tiff, TIFFTAG_ORIENTATION, orientation);
+  for (uint32_t top = 0, strip = 0; top < size.height; top += rowsPerStrip, ++strip) {
+    const auto bytes =
+        static_cast<uint32_t>(TIFFVStripSize(tiff, std::min(rowsPerStrip, size.height - top)));
+    ByteVector samples = NoiseImage({bytes, 1}, 1).bytes;
+    if (zero) std::ranges::fill(samples, 0);
+    TIFFWriteEncodedStrip(tiff, strip, samples.data(), bytes);
+  }
+  TIFFClose(tiff);
+  return ReadFile(path);
+}
+
+// libtiff decodes subsampled strips only whole; one of more rows than we decode at once is read
+// into room that grows, from the bottom up where the page is upside down.
+TEST(TiffDecoder, ReadsSubsampledStripsAsLibtiffDoes) {
+  const struct {
+    QUORDimension size;
+    QUORDimension subsampling;
+    uint32_t rowsPerStrip;
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+  } cases[] = {
+      {kSize, {2, 2}, 16},
+      {kSize, {4, 1}, 7},
+      // libtiff reads a strip as rows of a quarter of a row of blocks, which leaves out the end of
+      // the strip unless that divides: 20 blocks across do, 19 would not.
+      {{80, 50}, {4, 4}, 50},
+      {kSize, {2, 1}, 16, ORIENTATION_BOTLEFT},
+      {{2000, 3000}, {2, 2}, 3000},
+      {{2000, 3000}, {2, 2}, 3000, ORIENTATION_BOTRIGHT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size << " in " << c.subsampling << ", strips of "
+                                    << c.rowsPerStrip << ", orientation " << c.orientation);
+    const ByteVector file = SubsampledStrips(c.size, c.subsampling, c.rowsPerStrip, c.orientation);
+    EXPECT_EQ(Decode(file).bytes, Libtiff::ReadRgba(file).bytes);
+  }
+
+  // In tolerant mode, the rows that a cut strip's data does not reach are those of zero samples.
+  // Here its 9 MB of noise stop before the first 4 MB of room is full.
+  const QUORDimension size = {2000, 3000};
+  ByteVector cut = Libtiff::WithPiecesLast(SubsampledStrips(size, {2, 2}, 3000));
+  cut.resize(cut.size() - 6'000'000);
+  EXPECT_EQ(DecodeCode(cut), eQUORErrorFailed);
+  const Image tolerated = Decode(cut, [](DecodeOptions* options) {
+    QUORDecodeOptionsSetIntValue(options, eQUORFormatTIFF, eQUORTiffDecodeStopOnError, 0);
+  });
+  const Image zero = Libtiff::ReadRgba(SubsampledStrips(size, {2, 2}, 3000, 1, true));
+  const size_t lastRow = size_t{size.height - 1} * tolerated.rowBytes;
+  EXPECT_TRUE(std::equal(tolerated.bytes.begin() + lastRow, tolerated.bytes.end(),
+                         zero.bytes.begin() + lastRow));
+
+  // Resized, they pass as repeats of one row, which are the same rows.
+  constexpr QUORDimension kTarget = {31, 20};
+  Image expected = Image::Blank(kTarget, 3);
+  expected.bytes = EncodeRaw(Picked(tolerated, {0, 1, 2}), {eQUORResamplingBicubic, kTarget});
+  const Image resized = Decode(cut, [&](DecodeOptions* options) {
+    QUORDecodeOptionsSetNoDecodeErrors(options, 1);
+    Check(QUORDecodeOptionsSetImageResampling(options, eQUORResamplingBicubic, kTarget));
+  });
+  EXPECT_EQ(resized.bytes, Picked(expected, {0, 1, 2, 3}).bytes);
+}
+
 Page PalettePage(uint32_t depth, uint16_t tint) {
   Page page = {NoiseImage(kSize, 1, depth), PHOTOMETRIC_PALETTE};
   for (uint32_t i = 0; i < 3u << depth; ++i) page.colorMap.push_back((i + tint) << 8 | 0x7F);

@@ -96,9 +96,9 @@ TEST(TiffEncoder, WritesBitsInEveryScheme) {
     EXPECT_EQ(page.compression, compression);
   }
 
+  // One component, and the colour space left alone, is grey.
   Encoding fax = TiffEncoding({eQUORTiffCompressionGroup4});
-  Check(QUOREncoderSetImageSize(fax, bits.size));
-  Check(QUOREncoderSetCommonColorBitDepth(fax, 1));
+  fax.Describe(bits);
   fax.Write(bits);
   EXPECT_EQ(Libtiff::Read(fax.Close()).at(0).photometric, PHOTOMETRIC_MINISBLACK);
 }
@@ -113,6 +113,8 @@ TEST(TiffEncoder, WritesPagesThatDifferInEverything) {
     Check(QUOREncoderEncodeNextImage(tiff));
     tiff.Describe(image, image.componentCount == 3 ? kRgb : eQUORColorSpaceGrey);
     tiff.Write(image);
+    // The page's directory went out with it, so the call reported every failure of the page.
+    EXPECT_EQ(Libtiff::Read(tiff.File()).size(), &image - images + 1);
     EXPECT_EQ(CodeOf([&] { tiff.Write(image); }), eQUORErrorWriteFailed);
   }
   const std::vector<Page> pages = Libtiff::Read(tiff.Close());

@@ -288,7 +288,9 @@ TEST(TiffJpegWriting, RefusesBandsOutOfTurn) {
   ASSERT_TRUE(transcoding.MoveBand());
   EXPECT_EQ(CodeOf([&] { transcoding.MoveBand(kTile.height); }), eQUORErrorInvalidArgument);
   Check(QUOREncoderSetTileInfo(transcoding.tiff, {}, {}, eQUORTiffBandPixels));
-  EXPECT_EQ(CodeOf([&] { transcoding.tiff.Write(NoiseImage(kSize, 3)); }), eQUORErrorWriteFailed);
+  const Image pixels = NoiseImage(kSize, 3);
+  transcoding.tiff.Describe(pixels);
+  EXPECT_EQ(CodeOf([&] { transcoding.tiff.Write(pixels); }), eQUORErrorWriteFailed);
 }
 
 }  // namespace

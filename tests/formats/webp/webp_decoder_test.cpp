@@ -86,6 +86,11 @@ TEST(WebPDecoder, ComposesEveryMixOfBlendingAndDisposalInAnyOrder) {
     SCOPED_TRACE(seed);
     ExpectFramesInAnyOrder(RandomWebPAnimation({19, 14}, 12, seed), seed);
   }
+  // Across the tiles of the canvas.
+  for (uint32_t seed = 0; seed < 4; ++seed) {
+    SCOPED_TRACE(seed);
+    ExpectFramesInAnyOrder(RandomWebPAnimation({300, 40}, 12, seed), seed);
+  }
 }
 
 TEST(WebPDecoder, DeliversStillsWholeAndInBands) {

@@ -105,7 +105,7 @@ TEST(WebPEncoder, RefusesWhatItCannotWrite) {
       {rgb, eQUORWebPCompressionAnimated, eQUORErrorNotSupported},
       {rgb.Rearranged({2, 1, 0}), eQUORWebPCompressionLossy, eQUORErrorInvalidArgument},
       {rgb.Rearranged({0, 1, 2}, 4), eQUORWebPCompressionLossy, eQUORErrorFailed},
-      {shortRows, eQUORWebPCompressionLossless, eQUORErrorFailed},
+      {shortRows, eQUORWebPCompressionLossless, eQUORErrorInvalidArgument},
       {NoiseImage({8, 8}, 1), eQUORWebPCompressionLossy, eQUORErrorInvalidArgument},
       {NoiseImage({8, 8}, 3, 16), eQUORWebPCompressionLossy, eQUORErrorInvalidArgument},
       {NoiseImage({16384, 1}, 3), eQUORWebPCompressionLossy, eQUORErrorInvalidArgument},

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -54,8 +55,10 @@ struct Case {
   size_t codecPicture = 0;
   // Decodes the whole image, not to `target`: the host's buffer is then allowed beside the bounds.
   bool whole = false;
-  // The image of a file with several that is decoded, counted from 0.
-  uint32_t image = 0;
+  // Of the processor, where a codec library takes more itself.
+  double seconds = kMostSeconds;
+  // A frame of an animation asked for by number, counted from 0, once the frames are counted.
+  std::optional<uint32_t> frame;
 };
 
 std::ostream& operator<<(std::ostream& out, const Case& row) { return out << row.name; }
@@ -161,6 +164,8 @@ struct HandTiff {
   uint32_t rowsPerStrip = 0;  // 0 for one strip.
   ByteVector data;
   std::vector<uint16_t> colorMap = {};
+  uint16_t orientation = ORIENTATION_TOPLEFT;
+  QUORDimension subsampling = {1, 1};  // Of YCbCr.
 };
 
 ByteVector Write(const HandTiff& page) {
@@ -188,6 +193,15 @@ ByteVector Write(const HandTiff& page) {
   if (!page.colorMap.empty()) {
     fields.push_back({TIFFTAG_COLORMAP, TIFF_SHORT, {page.colorMap.begin(), page.colorMap.end()}});
   }
+  if (page.orientation != ORIENTATION_TOPLEFT) {
+    fields.push_back({TIFFTAG_ORIENTATION, TIFF_SHORT, {page.orientation}});
+  }
+  if (page.photometric == PHOTOMETRIC_YCBCR) {
+    fields.push_back(
+        {TIFFTAG_YCBCRSUBSAMPLING, TIFF_SHORT, {page.subsampling.width, page.subsampling.height}});
+  }
+  // A directory lists its fields in the order of their tags.
+  std::ranges::stable_sort(fields, {}, &Field::tag);
   ByteBuilder tiff;
   tiff.Text("II").LE(2, 42).LE(4, 0).Add(page.data);
   // Values that do not fit in an entry go before the directory.
@@ -251,13 +265,26 @@ ByteVector FewValuedRow(uint32_t width) {
 }
 
 // Every row a strip of its own, all stored in the same bytes.
-ByteVector SharedRows(QUORDimension size, uint16_t compression, ByteVector row) {
+ByteVector SharedRows(QUORDimension size, uint16_t compression, ByteVector row,
+                      uint16_t orientation = ORIENTATION_TOPLEFT) {
   return Write({.size = size,
                 .samples = 1,
                 .photometric = PHOTOMETRIC_MINISBLACK,
                 .compression = compression,
                 .rowsPerStrip = 1,
-                .data = std::move(row)});
+                .data = std::move(row),
+                .orientation = orientation});
+}
+
+// YCbCr of 2 x 2 sampling blocks, whose strips of 8192 rows are all the same 200 KB of zeros,
+// claiming 60000 x 60000. libtiff decodes such strips only whole.
+ByteVector HugeSubsampledStrips() {
+  return Write({.size = {60000, 60000},
+                .photometric = PHOTOMETRIC_YCBCR,
+                .compression = COMPRESSION_ADOBE_DEFLATE,
+                .rowsPerStrip = 8192,
+                .data = Deflated(ByteVector(200000)),
+                .subsampling = {2, 2}});
 }
 
 // A tiled LZW page of RGB, 512 x 512 in the file, claiming 60000 x 60000.
@@ -282,7 +309,6 @@ ByteVector HugeSeparateLzw() {
 }
 
 constexpr QUORDimension kTiffClaim = {20000, 20000};
-
 
 // A progressive grey frame claiming 60000 x 60000, whose first scan has no data at all and whose
 // second, an AC scan, is nothing but runs of 32767 blocks that end their band: 4.9 KB that reach
@@ -321,6 +347,76 @@ ByteVector ProgressiveJpegWithAnEmptyFirstScan() {
   if (count > 0) put((1U << (8 - count)) - 1, 8 - count);
   jpeg.Add(ByteVector{0xFF, 0xD9});
   return jpeg.bytes;
+}
+
+// A screen of `side` x `side` with `frameCount` frames of 1 x 1 along its diagonal, `step` apart.
+ByteVector DiagonalGif(uint16_t side, uint32_t frameCount, uint16_t step) {
+  ByteBuilder gif;
+  gif.Text("GIF89a").LE(2, side).LE(2, side).Add(ByteVector{0x80, 0, 0});
+  gif.Add(ByteVector{0, 0, 0, 255, 255, 255});
+  for (uint32_t i = 0; i < frameCount; ++i) {
+    gif.Add(ByteVector{','}).LE(2, i * step).LE(2, i * step).LE(2, 1).LE(2, 1).Add(ByteVector{0});
+    // Root bits 2: a clear code (4), index 1 and the end code (5), three bits each.
+    gif.Add(ByteVector{2, 2, 0x4C, 0x01, 0});
+  }
+  gif.Add(ByteVector{';'});
+  return gif.bytes;
+}
+
+ByteVector LongDiagonalGif() { return DiagonalGif(16000, 200, 80); }
+ByteVector DenseDiagonalGif() { return DiagonalGif(4000, 1999, 2); }
+
+constexpr uint32_t kWebPSide = 16383;
+
+// A lossless WebP of one colour, whose pixels take no bits at all, whatever its size claims: the
+// 14-bit sides less one follow the signature byte of the bitstream.
+ByteVector OneColourWebP() {
+  ByteVector file = MakeWebP(Image::Blank({16, 16}, 3), /*lossless=*/true);
+  constexpr size_t kSides = 21;
+  uint32_t bits = 0;
+  for (size_t i = 0; i < 4; ++i) bits |= uint32_t{file[kSides + i]} << (8 * i);
+  bits = (bits & ~0xFFFFFFFu) | (kWebPSide - 1) | (kWebPSide - 1) << 14;
+  for (size_t i = 0; i < 4; ++i) file[kSides + i] = static_cast<uint8_t>(bits >> (8 * i));
+  return file;
+}
+
+// A lossy WebP cut to 64 bytes, with sides claiming 16383 x 16383: they follow the frame tag and
+// the start code of the bitstream, 14 bits each and 2 of scale.
+ByteVector DamagedLossyWebP() {
+  ByteVector file = MakeWebP(NoiseImage({64, 64}, 3), /*lossless=*/false);
+  constexpr size_t kSize = 64;
+  constexpr size_t kRiffHeader = 8;
+  constexpr size_t kChunkSize = 16;
+  constexpr size_t kSides = 26;
+  file.resize(kSize);
+  for (size_t i = 0; i < 4; ++i) {
+    file[4 + i] = static_cast<uint8_t>((kSize - kRiffHeader) >> (8 * i));
+    file[kChunkSize + i] = static_cast<uint8_t>((kSize - kChunkSize - 4) >> (8 * i));
+  }
+  // The first partition, whose length the frame tag gives above its five bits of flags, ends with
+  // the cut: what follows it is missing.
+  constexpr size_t kFrameTag = 20;
+  constexpr uint32_t kFirstPartition = kSize - kFrameTag - 10;
+  file[kFrameTag] = static_cast<uint8_t>((file[kFrameTag] & 0x1F) | kFirstPartition << 5);
+  file[kFrameTag + 1] = static_cast<uint8_t>(kFirstPartition >> 3);
+  file[kFrameTag + 2] = static_cast<uint8_t>(kFirstPartition >> 11);
+  for (const size_t at : {kSides, kSides + 2}) {
+    file[at] = static_cast<uint8_t>(kWebPSide);
+    file[at + 1] = static_cast<uint8_t>(kWebPSide >> 8);
+  }
+  return file;
+}
+
+// 1298 frames of 1 x 1 along the diagonal of a canvas of 16383 x 16383.
+ByteVector SparseWebPAnimation() {
+  constexpr uint32_t kFrames = 1298;
+  std::vector<WebPTestFrame> frames(kFrames);
+  for (uint32_t i = 0; i < kFrames; ++i) {
+    const uint32_t at = i * ((kWebPSide - 1) / 2) / (kFrames - 1) * 2;
+    frames[i] = {.image = Image::Blank({1, 1}, 4), .origin = {at, at}, .blends = true};
+    frames[i].image.bytes = {static_cast<uint8_t>(i), 200, 100, 255};
+  }
+  return MakeWebPAnimation({kWebPSide, kWebPSide}, frames);
 }
 
 const Case kCases[] = {
@@ -432,6 +528,20 @@ const Case kCases[] = {
      },
      {100, 100}},
     {"tiled LZW TIFF claiming 60000 x 60000", HugeLzwTiles, {100, 100}},
+    {"subsampled YCbCr TIFF of RowsPerStrip 8192, claiming 60000 x 60000",
+     HugeSubsampledStrips,
+     {100, 100}},
+    {.name = "subsampled YCbCr TIFF of RowsPerStrip 8192, claiming 60000 x 60000, without decode "
+             "errors",
+     .file = HugeSubsampledStrips,
+     .target = {100, 100},
+     .noDecodeErrors = true},
+    {"PackBits, 7000 strips at the same bytes, 64000 x 7000, upside down",
+     [] {
+       return SharedRows({64000, 7000}, COMPRESSION_PACKBITS, PackedRow(64000),
+                         ORIENTATION_BOTLEFT);
+     },
+     {100, 100}},
     {"LZW TIFF in separate planes claiming 20000 x 20000", HugeSeparateLzw, {100, 100}},
     {"progressive JPEG claiming 60000 x 60000", [] { return SmallJpeg(true, 299); }, {100, 100}},
     {"progressive JPEG whose first scan is empty", ProgressiveJpegWithAnEmptyFirstScan, {100, 100}},
@@ -486,6 +596,45 @@ const Case kCases[] = {
          },
      .target = {10, 10},
      .codecPicture = size_t{1024} * 1024 * (3 + 4)},
+    // Frames that paint a pixel each, strewn over a large screen, cost what they paint.
+    {.name = "GIF of 16000 x 16000 with 200 frames along the diagonal, the last whole",
+     .file = LongDiagonalGif,
+     .target = {100, 100},
+     .whole = true,
+     .frame = 199},
+    {.name = "GIF of 16000 x 16000 with 200 frames along the diagonal, the last resized",
+     .file = LongDiagonalGif,
+     .target = {100, 100},
+     .methods = {eQUORResamplingBicubicAutomatic},
+     .frame = 199},
+    {.name = "GIF of 4000 x 4000 with 1999 frames along the diagonal, the last whole",
+     .file = DenseDiagonalGif,
+     .target = {100, 100},
+     .whole = true,
+     .frame = 1998},
+    {.name = "GIF of 4000 x 4000 with 1999 frames along the diagonal, the last resized",
+     .file = DenseDiagonalGif,
+     .target = {100, 100},
+     .methods = {eQUORResamplingBicubicAutomatic},
+     .frame = 1998},
+    // libwebp writes a still whole into a picture of its own, which for this file its decoder fills
+    // in one call: beside it, its pixels packed eight to the word, 2048 words a row. It takes about
+    // a second for that alone, and the resampler then filters every row.
+    {.name = "WebP lossless of one colour at 16383 x 16383",
+     .file = OneColourWebP,
+     .target = {100, 100},
+     .methods = {eQUORResamplingBicubicAutomatic},
+     .codecPicture = size_t{kWebPSide} * kWebPSide * 3 + size_t{2048} * kWebPSide * 4,
+     .seconds = 5},
+    {.name = "damaged lossy WebP claiming 16383 x 16383",
+     .file = DamagedLossyWebP,
+     .target = {100, 100},
+     .methods = {eQUORResamplingBicubicAutomatic}},
+    {.name = "animated WebP of 16383 x 16383 with 1298 frames along the diagonal",
+     .file = SparseWebPAnimation,
+     .target = {100, 100},
+     .methods = {eQUORResamplingBicubicAutomatic},
+     .frame = 1297},
 };
 
 // The host's buffer is exactly as large as the decoder describes it, and comes from the test's own
@@ -505,11 +654,13 @@ size_t Resize(const Case& row, uint32_t method, ByteSpan file) {
       Check(QUORDecodeOptionsSetIntValue(options, eQUORFormatGIF, eQUORGifOptionCanvasMode,
                                          row.gifCanvas));
     });
-    for (uint32_t image = 0; image < row.image; ++image) ASSERT_TRUE(decoding.NextImage());
+    // A GIF is asked for its frames before one of them.
+    if (row.frame && file[0] == 'G') decoding.Integer(eQUORFormatGIF, eQUORGifValueFrameCount);
     Image target = decoding.Allocate();
     hostBytes = target.bytes.size();
     void* pixels = target.bytes.data();
-    Check(QUORDecoderFillPixelPartBuffers(decoding, &pixels, 1, eQUORWholeImage));
+    Check(
+        QUORDecoderFillPixelPartBuffers(decoding, &pixels, 1, row.frame.value_or(eQUORWholeImage)));
   });
   return hostBytes;
 }
@@ -624,7 +775,7 @@ TEST_P(ClaimedSize, CostsWhatItsDataAndTargetCover) {
                 static_cast<double>(cost.residentBytes) / kMegabyte, cost.seconds);
     EXPECT_LE(cost.heldBytes, mostBytes);
     EXPECT_LE(cost.residentBytes, mostBytes);
-    EXPECT_LT(cost.seconds, kMostSeconds);
+    EXPECT_LT(cost.seconds, row.seconds);
   }
 }
 
