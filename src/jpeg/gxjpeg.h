@@ -5,6 +5,7 @@
 // call returns.
 
 #include "jpeg/decode/records.h"
+#include "jpeg/decode/scale.h"
 #include "jpeg/encode/records.h"
 #include "jpeg/records.h"
 #include "jpeg/syntax.h"

@@ -9,6 +9,7 @@
 namespace QUOR::Impl {
 
 using GXJPEG::Impl::kBlockSide;
+using JpegScale = GXJPEG::Impl::Scale;
 using JpegTableBlock = GXJPEGTableInfo;
 
 // In pixels, of a frame with 1 to 4 components.

@@ -9,31 +9,10 @@ namespace {
 constexpr uint32_t kMaxCoefficientThreads = 4;
 constexpr uint8_t kTolerateWarnings = 1;
 
-// The engine has two names for a reduced transform: a mode, and a pair of numbers.
-struct Transform {
-  GXJPEGDecodeMode mode;
-  uint16_t h;
-  uint16_t v;
-};
-
-Transform TransformFor(uint32_t eighths) {
-  switch (eighths) {
-    case 2:
-      return {eGXJPEGDecodeQuarter, 4, 4};
-    case 4:
-      return {eGXJPEGDecodeHalf, 2, 2};
-    case 6:
-      return {eGXJPEGDecodeThreeQuarters, 3, 4};
-    default:
-      return {eGXJPEGDecodePixels, 1, 1};
-  }
-}
-
-// An eighth needs no transform: it is asked for by the divisors.
-GXJPEGDecodeParameters ParametersFor(uint32_t eighths) {
+GXJPEGDecodeParameters ParametersFor(JpegScale scale) {
   GXJPEGDecodeParameters parameters = {};
   CheckJpegStatus(GXJPEGDecoderInitParameters(&parameters));
-  if (eighths == 1) parameters.horizontalDivisor = parameters.verticalDivisor = kBlockSide;
+  parameters.horizontalDivisor = parameters.verticalDivisor = scale.Divisor();
   return parameters;
 }
 
@@ -48,21 +27,18 @@ bool TablesSourceRead(void* context, uint8_t* buffer, uint32_t count, uint32_t* 
 
 }  // namespace
 
-JpegEngineDecoder::JpegEngineDecoder(uint32_t eighths)
-    : engineEighths_(eighths == 1 ? kFullSize : eighths), isEighth_(eighths == 1) {
-  InitializeJpegEngine();
-}
+JpegEngineDecoder::JpegEngineDecoder(JpegScale scale) : scale_(scale) { InitializeJpegEngine(); }
 
 JpegEngineDecoder::JpegEngineDecoder(InputStream& stream, Settings settings,
                                      const GXJPEGMarkerCallbacks* markers)
-    : JpegEngineDecoder(settings.eighths) {
+    : JpegEngineDecoder(settings.scale) {
   stream_ = &stream;
   toleratesDamage_ = settings.toleratesDamage;
   const GXJPEGInputCallbacks input = {.context = this, .read = StreamRead};
   const GXJPEGWarningCallback warnings = {.context = this, .onWarning = HearWarning};
-  const GXJPEGDecodeParameters parameters = ParametersFor(settings.eighths);
+  const GXJPEGDecodeParameters parameters = ParametersFor(scale_);
   const GXJPEGDecodeMode mode =
-      settings.wantsCoefficients ? eGXJPEGDecodeCoefficients : TransformFor(settings.eighths).mode;
+      settings.wantsCoefficients ? eGXJPEGDecodeCoefficients : scale_.Mode();
   GXJPEGDecoder* engine = nullptr;
   CheckJpegStatus(
       GXJPEGDecoderCreate(&input, &parameters, kTolerateWarnings, &warnings, &engine, mode));
@@ -74,16 +50,16 @@ JpegEngineDecoder::JpegEngineDecoder(InputStream& stream, Settings settings,
   CheckJpegStatus(status);
 }
 
-JpegEngineDecoder::JpegEngineDecoder(ByteView data, ByteView tables, uint32_t eighths)
-    : JpegEngineDecoder(eighths) {
+JpegEngineDecoder::JpegEngineDecoder(ByteView data, ByteView tables, JpegScale scale)
+    : JpegEngineDecoder(scale) {
   const GXJPEGMemoryBuffer input = {data.data(), static_cast<uint32_t>(data.size())};
   const GXJPEGInputCallbacks tablesSource = {.context = &tables, .read = TablesSourceRead};
-  GXJPEGDecodeParameters parameters = ParametersFor(eighths);
+  GXJPEGDecodeParameters parameters = ParametersFor(scale_);
   if (!tables.empty()) parameters.tablesSource = &tablesSource;
-  const Transform transform = TransformFor(eighths);
+  const auto [h, v] = scale_.ModePair();
   GXJPEGDecoder* engine = nullptr;
   CheckJpegStatus(GXJPEGDecoderCreateFromMemoryReduced(&input, &parameters, kTolerateWarnings,
-                                                       nullptr, &engine, transform.h, transform.v));
+                                                       nullptr, &engine, h, v));
   engine_.reset(engine);
   SetOptions(GXThreading::WorkerKind::kInline, false);
   CheckJpegStatus(ReadHeader(nullptr));
@@ -145,9 +121,8 @@ void JpegEngineDecoder::SetColorFormat(GXJPEGColorFormat format) {
 
 uint32_t JpegEngineDecoder::BatchRows() const {
   if (BandRows() < Size().height) return BandRows();
-  // At an eighth each block gives one row.
   const uint32_t mcuHeight = McuSize().height;
-  return isEighth_ ? mcuHeight / kBlockSide : Reduce(mcuHeight);
+  return scale_.Side(mcuHeight, mcuHeight / kBlockSide);
 }
 
 GXJPEGBandRectangle JpegEngineDecoder::NextBand() const {
@@ -156,25 +131,25 @@ GXJPEGBandRectangle JpegEngineDecoder::NextBand() const {
   return band;
 }
 
-GXJPEGPlaneDescriptor JpegEngineDecoder::AtFullSize(GXJPEGPlaneDescriptor planes) const {
-  planes.rowStride = GXJPEG::Impl::FullSizeStride(planes.rowStride, engineEighths_);
+GXJPEGPlaneDescriptor JpegEngineDecoder::InEntryUnits(GXJPEGPlaneDescriptor planes) const {
+  planes.rowStride = scale_.EntryStride(planes.rowStride);
   return planes;
 }
 
 void JpegEngineDecoder::Decode(GXJPEGColorFormat format, const GXJPEGPlaneDescriptor& planes) {
-  const GXJPEGPlaneDescriptor full = AtFullSize(planes);
-  const Transform transform = TransformFor(engineEighths_);
+  const GXJPEGPlaneDescriptor entry = InEntryUnits(planes);
+  const auto [h, v] = scale_.ModePair();
   const GXJPEGError status =
-      GXJPEGDecoderDecodeToReducedBuffer(engine_.get(), format, &full, transform.h, transform.v);
+      GXJPEGDecoderDecodeToReducedBuffer(engine_.get(), format, &entry, h, v);
   streamError_.Rethrow();
   CheckJpegStatus(status);
 }
 
 GXJPEGError JpegEngineDecoder::DecodeRows(const GXJPEGPlaneDescriptor& planes, uint32_t rowCount) {
-  const GXJPEGPlaneDescriptor full = AtFullSize(planes);
+  const GXJPEGPlaneDescriptor entry = InEntryUnits(planes);
   const bool takesRest = FinishedRows() + rowCount >= Size().height;
   const GXJPEGError status = GXJPEGDecoderDecodeRowsToPlanes(
-      engine_.get(), &full, takesRest ? UINT32_MAX : rowCount * kFullSize / engineEighths_);
+      engine_.get(), &entry, takesRest ? UINT32_MAX : scale_.ToEntryUnits(rowCount));
   streamError_.Rethrow();
   // Whatever the engine made of it, damage that ends the decode is reported as the data ending.
   const bool fails = heardFailure_ && (status == eGXJPEGErrorNone || !toleratesDamage_);

@@ -8,14 +8,12 @@
 
 namespace QUOR::Impl {
 
-// An engine decoder whose header has been read. It hides the engine's way of
-// counting a reduced image in full-size units: sizes, rows and strides here are those delivered.
+// An engine decoder whose header has been read. It hides the engine's way of counting some reduced
+// images in full-size units: sizes, rows and strides here are those delivered.
 class JpegEngineDecoder {
  public:
-  static constexpr uint32_t kFullSize = 8;
-
   struct Settings {
-    uint32_t eighths = kFullSize;  // The scale: 8, 6, 4, 2 or 1.
+    JpegScale scale = JpegScale::Full();
     bool wantsCoefficients = false;
     // Goes on past damaged data. Otherwise the first damage ends the decode, and so does a cut,
     // except in a later scan of a progressive frame.
@@ -26,13 +24,15 @@ class JpegEngineDecoder {
   JpegEngineDecoder(InputStream& stream, Settings settings, const GXJPEGMarkerCallbacks* markers);
   // Works on the calling thread alone. `tables`, unless empty, is a stream of DQT and DHT segments
   // that is read first. The data must outlive the object.
-  JpegEngineDecoder(ByteView data, ByteView tables, uint32_t eighths);
+  JpegEngineDecoder(ByteView data, ByteView tables, JpegScale scale);
   JpegEngineDecoder(const JpegEngineDecoder&) = delete;
   JpegEngineDecoder& operator=(const JpegEngineDecoder&) = delete;
 
   const GXJPEGImageDescription& Description() const { return description_; }
   const JpegTableBlock& Tables() const { return tables_; }
-  QUORDimension Size() const { return {Reduce(description_.width), Reduce(description_.height)}; }
+  QUORDimension Size() const {
+    return {scale_.FromEntryUnits(description_.width), scale_.FromEntryUnits(description_.height)};
+  }
   QUORDimension McuSize() const { return JpegMcuSize(tables_.quantization); }
   uint8_t Precision() const;
   bool CanDecodeDirect() const;
@@ -42,7 +42,7 @@ class JpegEngineDecoder {
   void Decode(GXJPEGColorFormat format, const GXJPEGPlaneDescriptor& planes);
 
   // Of every band but the last.
-  uint32_t BandRows() const { return Reduce(bandRows_); }
+  uint32_t BandRows() const { return scale_.FromEntryUnits(bandRows_); }
   // The fewest rows that DecodeRows takes but at the end: a band, or an MCU row where one band is
   // the whole image, so that a caller need not hold all of it.
   uint32_t BatchRows() const;
@@ -50,26 +50,23 @@ class JpegEngineDecoder {
   // in the last MCU row of a sequential frame, with what was not read cleared; that fails here too,
   // as does any damage unless it is tolerated.
   GXJPEGError DecodeRows(const GXJPEGPlaneDescriptor& planes, uint32_t rowCount);
-  uint32_t FinishedRows() const { return Reduce(NextBand().top); }
+  uint32_t FinishedRows() const { return scale_.FromEntryUnits(NextBand().top); }
 
  private:
-  explicit JpegEngineDecoder(uint32_t eighths);
+  explicit JpegEngineDecoder(JpegScale scale);
 
   static bool StreamRead(void* self, uint8_t* buffer, uint32_t count, uint32_t* got);
   static bool HearWarning(void* self, int32_t code, const void* state);
   void SetOptions(GXThreading::WorkerKind workers, bool wantsCoefficients);
   GXJPEGError ReadHeader(const GXJPEGMarkerCallbacks* markers);
-  GXJPEGPlaneDescriptor AtFullSize(GXJPEGPlaneDescriptor planes) const;
+  GXJPEGPlaneDescriptor InEntryUnits(GXJPEGPlaneDescriptor planes) const;
   GXJPEGBandRectangle NextBand() const;
-  uint32_t Reduce(uint32_t length) const { return length * engineEighths_ / kFullSize; }
 
   InputStream* stream_ = nullptr;
   DeferredError streamError_;
   bool toleratesDamage_ = true;
   std::atomic<bool> heardFailure_ = false;  // Tasks of the engine may tell it.
-  // What the engine's own figures are still to be scaled by; at an eighth it has done that itself.
-  uint32_t engineEighths_;
-  const bool isEighth_;
+  const JpegScale scale_;
   Owned<GXJPEGDecoder, GXJPEGDecoderDestroy> engine_;
   GXJPEGImageDescription description_ = {};
   JpegTableBlock tables_ = {};

@@ -8,17 +8,19 @@ namespace {
 // A budget for coefficients counts rows as if their MCUs were this wide.
 constexpr uint32_t kWidestMcu = 4 * kBlockSide;
 
-uint32_t EighthsOf(uint8_t directDecode) {
+JpegScale ScaleOf(uint8_t directDecode) {
   switch (directDecode) {
     case eQUORDirectDecodeOff:
     case eQUORDirectDecodeFull:
-      return JpegEngineDecoder::kFullSize;
+      return JpegScale::Full();
     case eQUORDirectDecodeThreeQuarters:
-      return JpegEngineDecoder::kFullSize * 3 / 4;
+      return JpegScale::ThreeQuarters();
     case eQUORDirectDecodeHalf:
+      return JpegScale::Half();
     case eQUORDirectDecodeQuarter:
+      return JpegScale::Quarter();
     case eQUORDirectDecodeEighth:
-      return JpegEngineDecoder::kFullSize / directDecode;
+      return JpegScale::Eighth();
     default:
       ThrowQUORError(eQUORErrorNotSupported);
   }
@@ -68,7 +70,7 @@ bool JpegDecoder::IsSwitchedOn(QUORJpegDecodeKey key) const {
 void JpegDecoder::ReadHeader() {
   JpegEngineDecoder::Settings settings = {.wantsCoefficients = wantsCoefficients_,
                                           .toleratesDamage = options_.noDecodeErrors};
-  if (!wantsCoefficients_) settings.eighths = EighthsOf(options_.directDecode);
+  if (!wantsCoefficients_) settings.scale = ScaleOf(options_.directDecode);
   JpegMetadataReader reader;
   const GXJPEGMarkerCallbacks markers = reader.Callbacks();
   engine_.emplace(stream_, settings, &markers);
@@ -105,10 +107,10 @@ void JpegDecoder::ChooseSizes() {
       imageSize_.width / kBlockSide >= target.width &&
       imageSize_.height / kBlockSide >= target.height) {
     Require(stream_.SeekTo(0), eQUORErrorReadFailed);
-    engine_.emplace(
-        stream_,
-        JpegEngineDecoder::Settings{.eighths = 1, .toleratesDamage = options_.noDecodeErrors},
-        nullptr);
+    engine_.emplace(stream_,
+                    JpegEngineDecoder::Settings{.scale = JpegScale::Eighth(),
+                                                .toleratesDamage = options_.noDecodeErrors},
+                    nullptr);
     imageSize_ = engine_->Size();
   }
 

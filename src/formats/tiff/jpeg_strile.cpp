@@ -9,10 +9,15 @@ GXJPEGColorFormat ColorFormatFor(uint16_t photometric, uint32_t componentCount) 
   return componentCount == 1 ? eGXJPEGColorGrey : eGXJPEGColorNative;
 }
 
+// Every reduction that TIFF chooses is one of the engine's scales.
+JpegScale ScaleOf(Reduction reduction) {
+  return JpegScale::OfEighths(reduction.Apply(kBlockSide)).value();
+}
+
 }  // namespace
 
 JpegStrile::JpegStrile(ByteView data, ByteView tables, Reduction reduction)
-    : reduction_(reduction), engine_(data, tables, reduction.Apply(JpegEngineDecoder::kFullSize)) {}
+    : reduction_(reduction), engine_(data, tables, ScaleOf(reduction)) {}
 
 bool JpegStrile::Fits(const TiffImageInfo& info, QUORDimension visible) const {
   const QUORDimension decoded = DecodedSize();

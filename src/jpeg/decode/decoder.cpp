@@ -9,10 +9,18 @@
 namespace GXJPEG::Impl::inline Decoding {
 namespace {
 
-constexpr bool IsReduced(GXJPEGDecodeMode mode) { return ReducedBlockSide(mode) != kBlockSide; }
-
 uint32_t DivideSide(uint32_t side, uint16_t divisor, uint16_t target) {
   return divisor == 0 ? target : std::max(side / divisor, 1U);
+}
+
+// The mode asks for the reductions of the transform and the divisors for an eighth, or for a
+// resampled size, which leaves the frame itself whole; the two never go together.
+Scale ScaleOf(const DecoderSettings& settings) {
+  const Scale transform = Scale::OfMode(settings.mode);
+  if (HasDivisors(settings.parameters, 1)) return transform;
+  Require(transform == Scale::Full() && settings.mode != eGXJPEGDecodeCoefficients,
+          eGXJPEGErrorInvalidArgument);
+  return HasDivisors(settings.parameters, kBlockSide) ? Scale::Eighth() : Scale::Full();
 }
 
 }  // namespace
@@ -21,11 +29,10 @@ JPEGDecoder::JPEGDecoder(JPEGStreamReader stream, const DecoderSettings& setting
     : source_(std::move(stream), settings.strict, settings.warnings),
       parameters_(settings.parameters),
       mode_(settings.mode),
+      scale_(ScaleOf(settings)),
       options_{.threadCount = QUOR::Impl::GetProcessorCount(),
                .simdEnabled = 1,
                .parallelHuffman = mode_ != eGXJPEGDecodeRefused} {
-  Require(HasDivisors(parameters_, 1) || !(IsReduced(mode_) || mode_ == eGXJPEGDecodeCoefficients),
-          eGXJPEGErrorInvalidArgument);
   if (parameters_.tablesSource != nullptr) {
     source_.parser.ReadTables(JPEGStreamReader(*parameters_.tablesSource));
   }
@@ -66,7 +73,8 @@ const Frame& JPEGDecoder::GetFrame() {
                                           : GXJPEGDefaultColorFormat(frame.componentCount);
     }
     Require(mode_ != eGXJPEGDecodeRefused, eGXJPEGErrorUnsupportedMode);
-    Require(!IsReduced(mode_) || CanDecodeDirect(), eGXJPEGErrorUnsupportedLayout);
+    Require(scale_.Transform() == Scale::Full() || CanDecodeDirect(),
+            eGXJPEGErrorUnsupportedLayout);
     source_.parser.ReadToFirstScan();
   });
   hasHeader_ = true;
@@ -78,7 +86,7 @@ GXJPEGImageDescription JPEGDecoder::Describe() {
   uint32_t width = DivideSide(frame.width, parameters_.horizontalDivisor, parameters_.targetWidth);
   uint32_t height = DivideSide(frame.height, parameters_.verticalDivisor, parameters_.targetHeight);
   // An eighth counts the blocks that fill up the last MCU, so it can exceed a tiny frame.
-  if (HasDivisors(parameters_, kBlockSide)) {
+  if (scale_ == Scale::Eighth()) {
     width = GetBandGrid().width;
     height = GetBandGrid().height;
   } else {
@@ -113,7 +121,7 @@ bool JPEGDecoder::CanDecodeDirect() const {
 
 JPEGDecoder::BandGrid JPEGDecoder::GetBandGrid() {
   const Frame& frame = GetFrame();
-  if (!HasDivisors(parameters_, kBlockSide)) return {frame.width, frame.height, frame.McuHeight()};
+  if (scale_ != Scale::Eighth()) return {frame.width, frame.height, frame.McuHeight()};
   return {frame.mcusAcross * frame.maxH, frame.mcusDown * frame.maxV, frame.maxV};
 }
 
@@ -138,16 +146,15 @@ bool JPEGDecoder::HasMoreRows() {
   return !driver_ || GetImageSize().rows > 0;
 }
 
-void JPEGDecoder::CheckUnread(GXJPEGDecodeMode reduction) {
+void JPEGDecoder::CheckUnread(Scale transform) {
   GetFrame();
   Require(status_ == eGXJPEGErrorNone, status_);
-  Require(ReducedBlockSide(reduction) == ReducedBlockSide(mode_) && GetImageSize().top == 0,
-          eGXJPEGErrorInvalidArgument);
+  Require(transform == scale_.Transform() && GetImageSize().top == 0, eGXJPEGErrorInvalidArgument);
 }
 
 void JPEGDecoder::Decode(GXJPEGColorFormat format, const GXJPEGPlaneDescriptor& planes,
-                         GXJPEGDecodeMode reduction) {
-  CheckUnread(reduction);
+                         Scale transform) {
+  CheckUnread(transform);
   SetOutputColorFormat(format);
   DecodeRowsToPlanes(planes, kAllRows);
 }
@@ -158,15 +165,14 @@ void JPEGDecoder::DecodeRows(const GXJPEGPlaneDescriptor& planes) {
 
 void JPEGDecoder::DecodeRowsToPlanes(const GXJPEGPlaneDescriptor& planes, uint32_t rowCount) {
   GetFrame();
-  OutputRequest request = {
-      .wantsCoefficients = mode_ == eGXJPEGDecodeCoefficients,
-      .mayHoldCoefficients = options_.inPlaceProgressive != 0,
-      .blockSide = HasDivisors(parameters_, kBlockSide) ? 1 : ReducedBlockSide(mode_),
-      .format = format_,
-      .filter = filter_,
-      .planes = planes};
+  OutputRequest request = {.wantsCoefficients = mode_ == eGXJPEGDecodeCoefficients,
+                           .mayHoldCoefficients = options_.inPlaceProgressive != 0,
+                           .scale = scale_,
+                           .format = format_,
+                           .filter = filter_,
+                           .planes = planes};
   if (request.wantsCoefficients) request.format = eGXJPEGColorNative;
-  request.planes.rowStride = ReducedStride(planes.rowStride, ReducedBlockSide(mode_));
+  request.planes.rowStride = scale_.StrideFromEntry(planes.rowStride);
   DecodeFrameRows(request, rowCount);
 }
 

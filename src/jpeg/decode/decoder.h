@@ -38,9 +38,9 @@ class JPEGDecoder : public JPEGAllocator {
   uint8_t GetSamplePrecision() const { return source_.parser.Current().frame.precision; }
   virtual bool CanDecodeDirect() const;
 
-  // `reduction` is the mode that the caller's buffer is laid out for.
+  // `transform` is the reduction that the caller's buffer is laid out for.
   virtual void Decode(GXJPEGColorFormat format, const GXJPEGPlaneDescriptor& planes,
-                      GXJPEGDecodeMode reduction);
+                      Scale transform);
   virtual GXJPEGBandRectangle GetImageSize();
   bool HasMoreRows();
   void DecodeRows(const GXJPEGPlaneDescriptor& planes);
@@ -51,8 +51,8 @@ class JPEGDecoder : public JPEGAllocator {
   GXJPEGImageDescription Describe();
   // Checks a format, and replaces the automatic one.
   GXJPEGColorFormat ResolveFormat(GXJPEGColorFormat format) const;
-  // Throws unless all of the image is still to be decoded, at this reduction.
-  void CheckUnread(GXJPEGDecodeMode reduction);
+  // Throws unless all of the image is still to be decoded, with this transform.
+  void CheckUnread(Scale transform);
   // The next rows of the frame itself.
   void DecodeFrameRows(OutputRequest request, uint32_t rowCount);
 
@@ -78,6 +78,7 @@ class JPEGDecoder : public JPEGAllocator {
   ImageSource source_;
   GXJPEGDecodeParameters parameters_;
   GXJPEGDecodeMode mode_;
+  Scale scale_;  // What the transform makes of the blocks, which a resampled decode keeps whole.
   GXJPEGDecodeOptions options_;
   GXJPEGColorFormat format_ = eGXJPEGColorAutomatic;
   GXJPEGUpsamplingFilter filter_ = eGXJPEGUpsampleReplicate;

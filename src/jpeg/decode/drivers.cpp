@@ -254,7 +254,7 @@ class BufferedDriver final : public PipelinedDriver {
   bool WorksInPlace(const OutputRequest& request) const {
     if (!request.mayHoldCoefficients || !frame_.IsProgressive()) return false;
     Require(frame_.componentCount != 2, eGXJPEGErrorBadScanHeader);
-    return !request.wantsCoefficients && request.blockSide == kBlockSide &&
+    return !request.wantsCoefficients && request.scale == Scale::Full() &&
            request.mcuRowCount == frame_.mcusDown &&
            CoefficientStore::FitsInPlace(frame_, request.planes);
   }

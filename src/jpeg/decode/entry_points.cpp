@@ -9,13 +9,10 @@ struct GXJPEGDecoder : JPEGAllocator {
 
 namespace {
 
-GXJPEGDecodeMode ModeOfPair(uint16_t h, uint16_t v) {
-  if (h == 3 && v == 4) return eGXJPEGDecodeThreeQuarters;
-  if (h == 1 && v == 1) return eGXJPEGDecodePixels;
-  if (h == 2 && v == 2) return eGXJPEGDecodeHalf;
-  if (h == 4 && v == 4) return eGXJPEGDecodeQuarter;
-  Require(h == 8 && v == 8, eGXJPEGErrorInvalidArgument);
-  return eGXJPEGDecodeEighth;
+GXJPEGDecodeMode RequireModeOfPair(uint16_t h, uint16_t v) {
+  const std::optional<GXJPEGDecodeMode> mode = ModeOfPair(h, v);
+  Require(mode.has_value(), eGXJPEGErrorInvalidArgument);
+  return *mode;
 }
 
 bool NeedsResampling(const GXJPEGDecodeParameters& parameters) {
@@ -67,7 +64,7 @@ GXJPEGError GXJPEGDecoderCreateFromMemoryReduced(const GXJPEGMemoryBuffer* input
                                                  const GXJPEGWarningCallback* warnings,
                                                  GXJPEGDecoder** decoder, uint16_t h, uint16_t v) {
   return CallAllocating({input, parameters, decoder}, [&] {
-    const GXJPEGDecodeMode mode = ModeOfPair(h, v);
+    const GXJPEGDecodeMode mode = RequireModeOfPair(h, v);
     Require(mode == eGXJPEGDecodePixels || !NeedsResampling(*parameters),
             eGXJPEGErrorInvalidArgument);
     *decoder = Create(JPEGStreamReader(ByteView(input->data, input->size)),
@@ -120,9 +117,9 @@ GXJPEGError GXJPEGDecoderDecodeToReducedBuffer(GXJPEGDecoder* decoder, GXJPEGCol
                                                const GXJPEGPlaneDescriptor* planes, uint16_t h,
                                                uint16_t v) {
   return CallAllocating({decoder, planes}, [&] {
-    const GXJPEGDecodeMode reduction = ModeOfPair(h, v);
+    const GXJPEGDecodeMode reduction = RequireModeOfPair(h, v);
     Require(reduction != eGXJPEGDecodeEighth, eGXJPEGErrorInvalidArgument);
-    decoder->object->Decode(format, *planes, reduction);
+    decoder->object->Decode(format, *planes, Scale::OfMode(reduction));
   });
 }
 

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "base/checked.h"
 #include "jpeg/records.h"
 #include "jpeg/syntax.h"
 
@@ -48,33 +47,6 @@ enum GXJPEGDecodeMode : uint32_t {
   eGXJPEGDecodeEighth = 5,  // The same as pixels: it is the divisors that reduce.
   eGXJPEGDecodeThreeQuarters = 6,
 };
-
-namespace GXJPEG::Impl {
-
-// What a mode makes of a block's side of 8.
-constexpr uint32_t ReducedBlockSide(GXJPEGDecodeMode mode) {
-  switch (mode) {
-    case eGXJPEGDecodeHalf:
-      return 4;
-    case eGXJPEGDecodeQuarter:
-      return 2;
-    case eGXJPEGDecodeThreeQuarters:
-      return 6;
-    default:
-      return kBlockSide;
-  }
-}
-
-// A reduced buffer's row stride as a caller speaks of it, at the full size, and as the engine then
-// writes it. Rounding up one way and down the other gives back exactly the stride meant.
-constexpr int64_t FullSizeStride(int64_t stride, uint32_t blockSide) {
-  return QUOR::Impl::CeilDivide(stride * kBlockSide, blockSide);
-}
-constexpr int64_t ReducedStride(int64_t fullSizeStride, uint32_t blockSide) {
-  return fullSizeStride * blockSide / kBlockSide;
-}
-
-}  // namespace GXJPEG::Impl
 
 // How a component of half the horizontal resolution is widened. All other factors replicate.
 enum GXJPEGUpsamplingFilter : uint32_t {

@@ -39,8 +39,8 @@ VectorRules SelectVectorRules(const Frame& frame, const OutputRequest& request, 
   const bool isByMcu = !isBanded && !frame.IsProgressive();
   return {.forYCbCr = true,
           .forGreyToRgb = request.planes.columnStride == 1,
-          .forYcckToCmyk = !isByMcu && request.blockSide > 1,
-          .runWidth = isByMcu ? frame.maxH * request.blockSide : SIZE_MAX};
+          .forYcckToCmyk = !isByMcu && request.scale.BlockSide() > 1,
+          .runWidth = isByMcu ? frame.maxH * request.scale.BlockSide() : SIZE_MAX};
 }
 
 size_t PaddedPitch(size_t count) { return RoundUp(count + kRowPadding, kRowPadding); }
@@ -52,19 +52,20 @@ RowWriter::RowWriter(const Header& header, const GXJPEGDecodeOptions& options,
     : frame_(header.frame),
       request_(request),
       tileMcus_(CountTileMcus(frame_, request.filter, isBanded)),
-      idct_(SelectIDCT(request.blockSide, options.simdEnabled && options.alternateSimdPath == 1)),
+      idct_(SelectIDCT(request.scale.BlockSide(),
+                       options.simdEnabled && options.alternateSimdPath == 1)),
       converter_(
           request.format, frame_.componentCount, header.transform,
           options.simdEnabled ? SelectVectorRules(frame_, request, isBanded) : VectorRules{}),
       sink_(request.planes, converter_.ChannelCount()),
-      rowPitch_(PaddedPitch(tileMcus_ * frame_.maxH * request.blockSide)),
+      rowPitch_(PaddedPitch(tileMcus_ * frame_.maxH * request.scale.BlockSide())),
       scratchSamples_(2 * kMaxComponents * rowPitch_) {
   for (uint32_t c = 0; c < frame_.componentCount; ++c) {
     const Component& component = frame_.components[c];
     planes_[c] = {.quantizer = Quantizer(header.quantizers[c].value_or(QuantTable{})),
                   .offset = scratchSamples_,
-                  .stride = PaddedPitch(tileMcus_ * component.h * request.blockSide)};
-    scratchSamples_ += planes_[c].stride * component.v * request.blockSide;
+                  .stride = PaddedPitch(tileMcus_ * component.h * request.scale.BlockSide())};
+    scratchSamples_ += planes_[c].stride * component.v * request.scale.BlockSide();
   }
 }
 
@@ -104,22 +105,22 @@ void RowWriter::TransformTile(const Block* blocks, uint32_t firstMcu, uint32_t m
     const Block* const first = blocks + component.firstBlock + firstMcu * component.h;
     for (uint32_t y = 0; y < component.v; ++y) {
       idct_(first + y * component.blocksPerLine, mcuCount * component.h, plane.quantizer,
-            scratch + plane.offset + y * request_.blockSide * plane.stride, plane.stride);
+            scratch + plane.offset + y * request_.scale.BlockSide() * plane.stride, plane.stride);
     }
   }
 }
 
 void RowWriter::ConvertTile(uint32_t mcuRow, uint32_t firstMcu, uint32_t mcuCount,
                             Sample* scratch) const {
-  const uint32_t side = request_.blockSide;
+  const Scale scale = request_.scale;
+  const uint32_t side = scale.BlockSide();
   const uint32_t mcuWidth = frame_.maxH * side;
   const uint32_t mcuHeight = frame_.maxV * side;
   const uint32_t left = firstMcu * mcuWidth;
-  const uint32_t width = std::min(
-      mcuCount * mcuWidth, ScaleSide(frame_.width, frame_.mcusAcross * frame_.maxH, side) - left);
-  const uint32_t height =
-      std::min(mcuHeight,
-               ScaleSide(frame_.height, frame_.mcusDown * frame_.maxV, side) - mcuRow * mcuHeight);
+  const uint32_t width = std::min(mcuCount * mcuWidth,
+                                  scale.Side(frame_.width, frame_.mcusAcross * frame_.maxH) - left);
+  const uint32_t height = std::min(
+      mcuHeight, scale.Side(frame_.height, frame_.mcusDown * frame_.maxV) - mcuRow * mcuHeight);
   const uint32_t top = (mcuRow - request_.firstMcuRow) * mcuHeight;
   const GXJPEGUpsamplingFilter filter = side > 1 ? request_.filter : eGXJPEGUpsampleReplicate;
   if (width == 0) return;

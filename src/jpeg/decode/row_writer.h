@@ -4,6 +4,7 @@
 
 #include "jpeg/allocator.h"
 #include "jpeg/decode/pixel_sink.h"
+#include "jpeg/decode/scale.h"
 
 namespace GXJPEG::Impl::inline Decoding {
 
@@ -11,18 +12,13 @@ namespace GXJPEG::Impl::inline Decoding {
 struct OutputRequest {
   bool wantsCoefficients = false;
   bool mayHoldCoefficients = false;  // Whether the planes have room for working in place.
-  uint32_t blockSide = kBlockSide;   // What a block becomes: 8, 6, 4, 2 or 1 pixels.
+  Scale scale = Scale::Full();
   GXJPEGColorFormat format = eGXJPEGColorAutomatic;
   GXJPEGUpsamplingFilter filter = eGXJPEGUpsampleReplicate;
   GXJPEGPlaneDescriptor planes = {};  // With the row stride that the rows really have.
   uint32_t firstMcuRow = 0;           // The one at which the planes begin.
   uint32_t mcuRowCount = 0;
 };
-
-// One side of the output. At an eighth it covers whole MCUs; the other sizes round down.
-constexpr uint32_t ScaleSide(uint32_t pixels, uint32_t blocks, uint32_t blockSide) {
-  return blockSide == 1 ? blocks : pixels * blockSide / kBlockSide;
-}
 
 // The memory in which one thread writes its rows. It takes what it needs when first used.
 using RowScratch = AlignedArray<Sample>;

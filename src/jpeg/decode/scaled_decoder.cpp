@@ -32,8 +32,8 @@ bool JPEGScaledDecoder::CanDecodeDirect() const {
 }
 
 void JPEGScaledDecoder::Decode(GXJPEGColorFormat /*format*/, const GXJPEGPlaneDescriptor& planes,
-                               GXJPEGDecodeMode reduction) {
-  CheckUnread(reduction);
+                               Scale transform) {
+  CheckUnread(transform);
   DecodeRowsToPlanes(planes, kAllRows);
 }
 

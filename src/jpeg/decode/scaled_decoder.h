@@ -15,7 +15,7 @@ class JPEGScaledDecoder final : public JPEGDecoder {
   void SetOutputColorFormat(GXJPEGColorFormat format) override;
   bool CanDecodeDirect() const override;
   void Decode(GXJPEGColorFormat format, const GXJPEGPlaneDescriptor& planes,
-              GXJPEGDecodeMode reduction) override;
+              Scale transform) override;
   GXJPEGBandRectangle GetImageSize() override;
   void DecodeRowsToPlanes(const GXJPEGPlaneDescriptor& planes, uint32_t rowCount) override;
 
