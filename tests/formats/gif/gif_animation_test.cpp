@@ -114,7 +114,9 @@ TEST(GifAnimation, CanvasModeHonoursEveryDisposal) {
   });
   for (size_t i = 0; i < std::size(kComposed); ++i) {
     SCOPED_TRACE(i);
-    if (i != 0) ASSERT_TRUE(indexed.NextImage() && colored.NextImage());
+    if (i != 0) {
+      ASSERT_TRUE(indexed.NextImage() && colored.NextImage());
+    }
     EXPECT_EQ(indexed.Fill().bytes, Digits(kComposed[i]).bytes);
 
     // Alpha comes with the first transparent index, and the canvas carries over.
@@ -154,7 +156,9 @@ TEST(GifAnimation, ComposesAcrossTheTilesOfALargeScreen) {
   ASSERT_EQ(CountFrames(byNumber), std::size(kComposed));
   for (size_t i = 0; i < std::size(kComposed); ++i) {
     SCOPED_TRACE(i);
-    if (i != 0) ASSERT_TRUE(inSequence.NextImage());
+    if (i != 0) {
+      ASSERT_TRUE(inSequence.NextImage());
+    }
     EXPECT_EQ(inSequence.Fill().bytes, composed(i).bytes);
     // Backwards, each from the start.
     const size_t back = std::size(kComposed) - 1 - i;
