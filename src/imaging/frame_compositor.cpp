@@ -65,8 +65,6 @@ void TiledCanvas::CopyRows(uint32_t firstRow, uint32_t rowCount, const PixelShuf
   shuffle.Apply(ground_.data(), ground.data(), 1);
   Buffer<uint8_t> groundRow;
   const uint32_t columns = (size_.width + kTileWidth - 1) / kTileWidth;
-  const bool plain = shuffle.sourceBytes == shuffle.targetBytes &&
-                     std::equal(shuffle.places, shuffle.places + outPixel, kNaturalOrder.begin());
   for (uint32_t y = firstRow; y < firstRow + rowCount; ++y, out += rowBytes) {
     const TileRow& row = tileRows_[y / kTileHeight];
     // Where every tile of the row is held, they cover it.

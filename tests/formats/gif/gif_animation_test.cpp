@@ -114,7 +114,9 @@ TEST(GifAnimation, CanvasModeHonoursEveryDisposal) {
   });
   for (size_t i = 0; i < std::size(kComposed); ++i) {
     SCOPED_TRACE(i);
-    if (i != 0) ASSERT_TRUE(indexed.NextImage() && colored.NextImage());
+    if (i != 0) {
+      ASSERT_TRUE(indexed.NextImage() && colored.NextImage());
+    }
     EXPECT_EQ(indexed.Fill().bytes, Digits(kComposed[i]).bytes);
 
     // Alpha comes with the first transparent index, and the canvas carries over.
@@ -125,6 +127,25 @@ TEST(GifAnimation, CanvasModeHonoursEveryDisposal) {
     }
     colors.componentCount = 3;
     EXPECT_EQ(MaxDifference(colors, ColorsOf(Digits(kComposed[i]), kEight)), 0u);
+  }
+}
+
+// A host that fills only some frames sees them as one that fills all: each frame it passes over
+// is still drawn on the canvas, whatever its disposal.
+TEST(GifAnimation, CanvasComposesTheFramesThatAHostPassesOver) {
+  const ByteVector file = WriteWithGiflib(kAnimation);
+  for (const uint32_t stride : {2u, 3u, 7u}) {
+    SCOPED_TRACE(testing::Message() << "every " << stride << "th frame");
+    const Decoding gif(file, WithCanvas(eQUORGifCanvasOn));
+    for (size_t i = 0; i < std::size(kComposed); ++i) {
+      if (i != 0) {
+        ASSERT_TRUE(gif.NextImage());
+      }
+      if (i % stride == stride - 1) {
+        EXPECT_EQ(gif.Fill().bytes, Digits(kComposed[i]).bytes) << i;
+      }
+    }
+    EXPECT_FALSE(gif.NextImage());
   }
 }
 
@@ -154,7 +175,9 @@ TEST(GifAnimation, ComposesAcrossTheTilesOfALargeScreen) {
   ASSERT_EQ(CountFrames(byNumber), std::size(kComposed));
   for (size_t i = 0; i < std::size(kComposed); ++i) {
     SCOPED_TRACE(i);
-    if (i != 0) ASSERT_TRUE(inSequence.NextImage());
+    if (i != 0) {
+      ASSERT_TRUE(inSequence.NextImage());
+    }
     EXPECT_EQ(inSequence.Fill().bytes, composed(i).bytes);
     // Backwards, each from the start.
     const size_t back = std::size(kComposed) - 1 - i;
