@@ -72,7 +72,8 @@ enum QUORJpegFrameType : uint32_t {
 // and the colour space: grey, RGB, CMYK or inverted CMYK, with 8 bits a sample. Metadata is written
 // as it is set, so it must come before the pixels; later it gives eQUORErrorWriteFailed, and data
 // too large for its segment eQUORErrorInvalidValue. Only a whole interleaved image is resampled. A
-// failure of the stream, whatever the code of its callback, is reported as eQUORErrorFailed.
+// write that fails gives the code of the host's callback, or eQUORErrorWriteFailed where it took
+// fewer bytes than it was given.
 
 namespace QUOR {
 namespace Impl {

@@ -17,8 +17,8 @@ namespace QUOR {
 
 /// Fewer bytes than were asked for mean the end of the data.
 using QUORReadFunction = QUORError (*)(void* context, void* buffer, uint64_t count, uint64_t* got);
-/// Must take every byte, or the encoder fails: JPEG with eQUORErrorFailed, the others with
-/// eQUORErrorWriteFailed or the callback's own code.
+/// Must take every byte, or the encoder fails with the callback's own code, or with
+/// eQUORErrorWriteFailed where it took fewer bytes without one.
 using QUORWriteFunction = QUORError (*)(void* context, const void* data, uint64_t count,
                                         uint64_t* written);
 /// `origin` is a QUORSeekOrigin.

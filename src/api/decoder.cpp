@@ -205,12 +205,11 @@ QUORError QUORDecoderGetTileInfo(Decoder* decoder, QUORDimension* size, QUORPoin
 }
 
 QUORError QUORDecoderDecodeNextTile(Decoder* decoder, uint32_t* more) {
-  return Guard(Required(decoder, more),
-               [&] { *more = decoder->DecodeNextTile() ? decoder->GetRemainingTileCount() : 0; });
+  return Guard(Required(decoder, more), [&] { *more = decoder->NextTile(); });
 }
 
 QUORError QUORDecoderDecodeNextImage(Decoder* decoder, uint8_t* hasNext) {
-  return Guard(Required(decoder, hasNext), [&] { *hasNext = decoder->DecodeNextImage(); });
+  return Guard(Required(decoder, hasNext), [&] { *hasNext = decoder->NextImage(); });
 }
 
 QUORError QUORDecoderHasPalettedComponent(Decoder* decoder, uint32_t* hasPalette) {

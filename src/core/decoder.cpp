@@ -43,6 +43,7 @@ void Decoder::FillPixelPartBuffers(TargetBuffers buffers, uint32_t tile) {
   } else {
     FillTurned(buffers, tile);
   }
+  isBandFilled_ = true;
 }
 
 void Decoder::FillNative(TargetBuffers buffers, uint32_t tile) {
@@ -77,6 +78,31 @@ void Decoder::FillTurned(TargetBuffers buffers, uint32_t tile) {
 
 bool Decoder::SetMaxTileBufferSize(uint64_t bytes) {
   return options_.orientation == eQUOROrientationNone && SetNativeMaxTileBufferSize(bytes);
+}
+
+uint32_t Decoder::NextTile() {
+  if (!isBandFilled_) SkipTile();
+  isBandFilled_ = false;
+  return DecodeNextTile() ? GetRemainingTileCount() : 0;
+}
+
+bool Decoder::NextImage() {
+  isBandFilled_ = false;
+  return DecodeNextImage();
+}
+
+void Decoder::SkipTile() {
+  if (!DecodeNextTile()) return;
+  CheckDeliverable();
+  const uint32_t partCount = GetPackingInfo().partCount;
+  Require(partCount <= kMaxComponents, eQUORErrorFailed);
+  std::array<Buffer<uint8_t>, kMaxComponents> discarded;
+  std::array<void*, kMaxComponents> addresses{};
+  for (uint32_t part = 0; part < partCount; ++part) {
+    discarded[part] = Buffer<uint8_t>(GetNativePixelPartInfo(part).TotalBytes());
+    addresses[part] = discarded[part].data();
+  }
+  FillImagePixelPartBuffers({addresses.data(), partCount});
 }
 
 ComponentInfo Decoder::GetComponentInfo(uint32_t index) {

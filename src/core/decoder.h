@@ -40,6 +40,11 @@ class Decoder : public QUORBase {
   PixelPartInfo GetPixelPartInfo(uint32_t part);
   void FillPixelPartBuffers(TargetBuffers buffers, uint32_t tile);
   bool SetMaxTileBufferSize(uint64_t bytes);
+  // The walk of the host: each call moves to the next band or image, whether or not the host has
+  // filled the current one. They answer how many bands are left (0 for none) and whether there is
+  // a next image.
+  uint32_t NextTile();
+  bool NextImage();
 
   virtual QUORDimension GetNativeImageSize() = 0;
   // Exactly what the next fill writes into this part's buffer: the size is that of the current
@@ -68,7 +73,14 @@ class Decoder : public QUORBase {
 
   virtual bool SetNativeMaxTileBufferSize(uint64_t /*bytes*/) { return false; }
   virtual TileInfoPair GetTileInfo() { return {.size = kNominalTileSize}; }
+  // Called after the current band was filled, or passed over by `SkipTile`: answers whether a
+  // band with rows follows, and makes it the current one.
   virtual bool DecodeNextTile() { return false; }
+  // Passes over the current band, which the host has not filled. Most formats read their bands in
+  // order and advance only through fills; for them DecodeNextTile, asked before the fill, answers
+  // whether the band has rows, and the band is read into a buffer of its own. A format that finds
+  // its bands by number needs nothing of the kind.
+  virtual void SkipTile();
   // What the host is told after a true DecodeNextTile. Most formats only say that there are more.
   virtual uint32_t GetRemainingTileCount() { return 1; }
   virtual bool DecodeNextImage() { return false; }
@@ -121,6 +133,7 @@ class Decoder : public QUORBase {
   void FillTurned(TargetBuffers buffers, uint32_t tile);
 
   std::array<ComponentOrder, kMaxComponents> reportedOrders_;  // The host keeps pointers to these.
+  bool isBandFilled_ = false;  // Since the last move to a band or an image.
 };
 
 // Answers `index` if it is below `count`, and otherwise throws eQUORErrorInvalidArgument.

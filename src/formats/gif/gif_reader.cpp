@@ -64,9 +64,15 @@ uint32_t GifReader::ReadRepeatedRows(uint8_t* row, uint32_t rowCount) {
 
 bool GifReader::NextFrame() {
   failure_.Rethrow();
-  // The parser passes over what is left of the frame's data, read or not.
   bool found = false;
-  Attempt([&] { found = parser_.ParseBlocks(); });
+  Attempt([&] {
+    // On the canvas each frame stands on those before it, so one that the host passed over is
+    // drawn all the same. Otherwise the parser passes over what is left of its data, read or not.
+    if (options_.canvasMode && frameOnCanvas_ != frameIndex_) {
+      DrawOnCanvas(/*fresh=*/frameIndex_ == 0);
+    }
+    found = parser_.ParseBlocks();
+  });
   if (!found) return false;
   ++frameIndex_;
   nextRow_ = 0;

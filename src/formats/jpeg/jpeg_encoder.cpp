@@ -63,17 +63,17 @@ JpegEncoder::JpegEncoder(OutputStream& stream, const JpegEncodeOptions& options)
 
 bool JpegEncoder::StreamWrite(void* self, const uint8_t* data, uint32_t count, uint32_t*) {
   auto& encoder = *static_cast<JpegEncoder*>(self);
-  encoder.streamFailed_ = CatchError([&] { encoder.stream_.Write(data, count); }) != eQUORErrorNone;
-  return !encoder.streamFailed_;
+  return encoder.streamError_.Attempt([&] { encoder.stream_.Write(data, count); });
 }
 
 void JpegEncoder::StreamFlush(void* self) {
   auto& encoder = *static_cast<JpegEncoder*>(self);
-  encoder.streamFailed_ = CatchError([&] { encoder.stream_.Flush(); }) != eQUORErrorNone;
+  encoder.streamError_.Attempt([&] { encoder.stream_.Flush(); });
 }
 
 void JpegEncoder::Check(GXJPEGError status) {
-  Require(!std::exchange(streamFailed_, false), eQUORErrorFailed);
+  // What the host's stream failed with is the cause, whatever the engine made of it.
+  streamError_.Rethrow();
   CheckJpegStatus(status);
 }
 

@@ -45,7 +45,7 @@ class JpegEncoder final : public Encoder {
   void EncodeInPortions(const GXJPEGImageDescription& image, GXJPEGPlaneDescriptor rows);
 
   OutputStream& stream_;
-  bool streamFailed_ = false;
+  DeferredError streamError_;  // Of the host's stream, in the engine's callbacks.
   const bool interleaved_;
   const bool rowWiseAllowed_;
   Owned<GXJPEGEncoder, GXJPEGEncoderDestroy> engine_;

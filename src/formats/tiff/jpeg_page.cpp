@@ -14,9 +14,16 @@ uint16_t PhotometricFor(uint8_t componentCount) {
   return componentCount == 3 ? PHOTOMETRIC_YCBCR : PHOTOMETRIC_SEPARATED;
 }
 
+// A tile's coded bytes, and what failed in keeping them.
+struct TileOutput {
+  Bytes& bytes;
+  DeferredError failure;
+};
+
 bool AppendToBytes(void* context, const uint8_t* data, uint32_t count, uint32_t*) {
-  Bytes& bytes = *static_cast<Bytes*>(context);
-  return CatchError([&] { bytes.insert(bytes.end(), data, data + count); }) == eQUORErrorNone;
+  auto& output = *static_cast<TileOutput*>(context);
+  return output.failure.Attempt(
+      [&] { output.bytes.insert(output.bytes.end(), data, data + count); });
 }
 
 // TIFF states the sampling of YCbCr by the luma factors alone, each 1, 2 or 4 and the vertical one
@@ -119,11 +126,14 @@ GXJPEGPlaneDescriptor JpegPage::GatherTile(SourceBuffers planes, const StrileGri
 }
 
 void JpegPage::EncodeTile(const GXJPEGPlaneDescriptor& coefficients, Bytes& stream) const {
-  const auto check = [](GXJPEGError status) {
-    Require(status == eGXJPEGErrorNone, eQUORErrorWriteFailed);
-  };
   stream.clear();
-  const GXJPEGOutputCallbacks output = {.context = &stream, .write = AppendToBytes};
+  TileOutput tile = {.bytes = stream};
+  // A lack of memory for the coded bytes is the cause of what the engine then reports.
+  const auto check = [&](GXJPEGError status) {
+    tile.failure.Rethrow();
+    CheckJpegStatus(status);
+  };
+  const GXJPEGOutputCallbacks output = {.context = &tile, .write = AppendToBytes};
   GXJPEGEncoder* encoder = nullptr;
   check(
       GXJPEGEncoderCreate(&output, &parameters_, &encoder, eGXJPEGInputCoefficientsWithoutTables));

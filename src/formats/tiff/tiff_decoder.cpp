@@ -25,6 +25,7 @@ class TiffDecoder final : public Decoder {
   bool SetNativeMaxTileBufferSize(uint64_t bytes) override;
   TileInfoPair GetTileInfo() override;
   bool DecodeNextTile() override;
+  void SkipTile() override {}  // Bands are read by their number.
   uint32_t GetRemainingTileCount() override { return BandCount() - band_; }
   bool DecodeNextImage() override;
 
@@ -165,7 +166,9 @@ void TiffDecoder::FillImagePixelPartBuffers(TargetBuffers buffers) {
   info_.CheckReadable();
   if (Resamples()) {
     FillResampled(destination);
-  } else if (BandRows().Count() != 0) {
+  } else {
+    // After the last band there is nothing to write, which is no success.
+    Require(BandRows().Count() != 0, eQUORErrorRowOutOfRange);
     ReadRows({}, destination);
   }
 }

@@ -130,6 +130,25 @@ TEST(GifAnimation, CanvasModeHonoursEveryDisposal) {
   }
 }
 
+// A host that fills only some frames sees them as one that fills all: each frame it passes over
+// is still drawn on the canvas, whatever its disposal.
+TEST(GifAnimation, CanvasComposesTheFramesThatAHostPassesOver) {
+  const ByteVector file = WriteWithGiflib(kAnimation);
+  for (const uint32_t stride : {2u, 3u, 7u}) {
+    SCOPED_TRACE(testing::Message() << "every " << stride << "th frame");
+    const Decoding gif(file, WithCanvas(eQUORGifCanvasOn));
+    for (size_t i = 0; i < std::size(kComposed); ++i) {
+      if (i != 0) {
+        ASSERT_TRUE(gif.NextImage());
+      }
+      if (i % stride == stride - 1) {
+        EXPECT_EQ(gif.Fill().bytes, Digits(kComposed[i]).bytes) << i;
+      }
+    }
+    EXPECT_FALSE(gif.NextImage());
+  }
+}
+
 // The animation again, on a screen of several tiles of the canvas, across whose corners it lies.
 TEST(GifAnimation, ComposesAcrossTheTilesOfALargeScreen) {
   constexpr QUORPoint kAt = {126, 7};

@@ -120,11 +120,11 @@ TEST(GifDecoder, DeliversBands) {
     EXPECT_EQ(QUORDecoderSetMaxTileBufferSize(whole, 10), eQUORErrorEndOfData);
     EXPECT_EQ(QUORDecoderSetMaxTileBufferSize(whole, -1000), eQUORErrorFailed);
     ByteVector joined;
-    while (banded.Ask(QUORDecoderDecodeNextTile)) {
+    do {
       const Image band = banded.Fill();
       EXPECT_LE(band.bytes.size(), 620u);
       joined.insert(joined.end(), band.bytes.begin(), band.bytes.end());
-    }
+    } while (banded.Ask(QUORDecoderDecodeNextTile));
     EXPECT_EQ(joined, whole.Fill().bytes);
   }
 }

@@ -373,7 +373,7 @@ TEST(JpegEncoder, FailsCleanlyWhenAWriteOrAnAllocationDoes) {
       MemoryStream file;
       file.writes.failAt = n;
       const QUORError code = CodeOf([&] { EncodeJpeg(image, settings, &file); });
-      ASSERT_EQ(code, file.writes.HasFailed() ? eQUORErrorFailed : eQUORErrorNone);
+      ASSERT_EQ(code, file.writes.HasFailed() ? MemoryStream::kFailure : eQUORErrorNone);
       if (code == eQUORErrorNone) break;
     }
     for (size_t n = 0;; ++n) {

@@ -450,7 +450,8 @@ TEST(TiffDecoder, DeliversBandsOfWholeStripsOrTileRows) {
     EXPECT_EQ(decoder.Fill().bytes, page.image.Cropped(origin, size).bytes);
     EXPECT_EQ(decoder.Ask(QUORDecoderDecodeNextTile), 6 - band);
   }
-  EXPECT_TRUE(decoder.Fill().bytes.empty());
+  EXPECT_EQ(decoder.Allocate().bytes.size(), 0u);
+  EXPECT_EQ(CodeOf([&] { decoder.Fill(); }), eQUORErrorRowOutOfRange);
   EXPECT_EQ(decoder.Ask(QUORDecoderDecodeNextTile), 0u);
 
   page.tile = {64, 32};

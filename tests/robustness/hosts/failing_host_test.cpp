@@ -1,5 +1,9 @@
-// The host fails its n-th allocation, read, write or seek, for every n. The program's listener
-// finds leaks, and the sanitizers find a task that outlives its call: buffers go at once.
+// The host fails its n-th allocation, read, write, seek or position query, for every n. The
+// program's listener finds leaks, and the sanitizers find a task that outlives its call: buffers go
+// at once.
+
+#include <algorithm>
+#include <functional>
 
 #include "robustness/catalogue.h"
 #include "support/reading.h"
@@ -8,8 +12,8 @@
 namespace QUOR::Test {
 namespace {
 
-enum Service { kAllocation, kRead, kWrite, kSeek };
-constexpr const char* kServiceNames[] = {"allocation", "read", "write", "seek"};
+enum Service { kAllocation, kRead, kWrite, kSeek, kPosition };
+constexpr const char* kServiceNames[] = {"allocation", "read", "write", "seek", "position"};
 
 // Streams without a cache write every byte through, and an output stream's cache of this size
 // holds some of them back. An input stream has a cache of its own.
@@ -26,11 +30,12 @@ class FailingHost {
     if (service == kRead) file.reads.failAt = call;
     if (service == kWrite) file.writes.failAt = call;
     if (service == kSeek) file.seeks.failAt = call;
+    if (service == kPosition) file.positions.failAt = call;
   }
 
   bool HasFailed() const {
     return memory_.HasFailed() || file.reads.HasFailed() || file.writes.HasFailed() ||
-           file.seeks.HasFailed();
+           file.seeks.HasFailed() || file.positions.HasFailed();
   }
 
   MemoryStream file;
@@ -123,6 +128,94 @@ TEST_P(FailingHostOfEncoder, GetsACodeOrTheRightFile) {
   if (right.size() <= (kSanitized ? 1024 : 8192)) {
     for (const uint64_t cacheSize : {kUncached, uint64_t{61}})
       FailEveryCall({}, cacheSize, {kRead, kWrite, kSeek}, encode);
+  }
+}
+
+// The code that names each failing call, through every decoder and encoder. An encoder's stream
+// that reads, seeks or tells passes the host's own code on, as it does for writes; a decoder's
+// says that reading failed.
+struct NamedFailure {
+  Service service;
+  std::vector<QUORError> ofDecoders;
+  std::vector<QUORError> ofEncoders;
+};
+
+const NamedFailure kNamedFailures[] = {
+    {kAllocation, {eQUORErrorInsufficientMemory}, {eQUORErrorInsufficientMemory}},
+    {kRead, {eQUORErrorReadFailed}, {MemoryStream::kFailure, eQUORErrorReadFailed}},
+    {kSeek, {eQUORErrorReadFailed}, {MemoryStream::kFailure, eQUORErrorReadFailed}},
+    {kPosition, {eQUORErrorReadFailed}, {MemoryStream::kFailure, eQUORErrorReadFailed}},
+    {kWrite, {}, {MemoryStream::kFailure, eQUORErrorWriteFailed}},
+};
+
+// Empty where the code names the failure, or where nothing failed. Creating a stream or options
+// reports any failure as 4, so the allocations that those take come first and are not judged.
+std::string FindWrongCode(QUORError code, const FailingHost& host,
+                          const std::vector<QUORError>& named) {
+  if (code == eQUORErrorNone || !host.HasFailed() || std::count(named.begin(), named.end(), code)) {
+    return "";
+  }
+  return "code " + std::to_string(code);
+}
+
+template <class Setup>
+size_t AllocationsOf(Setup&& setup) {
+  const AllocationWatch watch;
+  setup();
+  return watch.Calls();
+}
+
+void ExpectNamedCodes(ByteSpan contents, Service service, uint64_t cacheSize, size_t unjudged,
+                      const std::vector<QUORError>& named,
+                      const std::function<QUORError(FailingHost&)>& run) {
+  const size_t first = service == kAllocation ? unjudged : 0;
+  for (size_t call = first;; ++call) {
+    FailingHost host(contents, cacheSize, service, call);
+    const QUORError code = run(host);
+    EXPECT_EQ(FindWrongCode(code, host, named), "")
+        << kServiceNames[service] << " " << call << " failed, with a cache of " << cacheSize;
+    if (!host.HasFailed() || code != eQUORErrorNone) break;
+  }
+}
+
+TEST_P(FailingHostOfDecoder, GetsTheCodeThatNamesTheFailure) {
+  const Sample& sample = GetParam();
+  if (kSanitized && !sample.IsSmall()) return;
+  const Way way = WaysToRead(sample.format).front();
+  for (const NamedFailure& failure : kNamedFailures) {
+    if (failure.ofDecoders.empty()) continue;
+    for (const uint64_t cacheSize : {kCached, kUncached}) {
+      MemoryStream file(sample.file);
+      file.cached = cacheSize != kUncached;
+      const size_t setup = AllocationsOf([&] {
+        Make(file.cached ? QUORLibCreateInputStream : QUORLibCreateInputStreamUncached,
+             QUORLibDestroyInputStream, &file, file.OfferedInputCallbacks());
+        Make(QUORLibCreateDecodeOptions, QUORLibDestroyDecodeOptions);
+      });
+      ExpectNamedCodes(sample.file, failure.service, cacheSize, setup, failure.ofDecoders,
+                       [&](FailingHost& host) { return Read(host.file, way).code; });
+    }
+  }
+}
+
+// What creating the encoder takes is judged by the encoders' own tests.
+TEST_P(FailingHostOfEncoder, GetsTheCodeThatNamesTheFailure) {
+  // The recipe that moves a JPEG file's coefficients into tiles decodes that file in its steps,
+  // over streams of its own, whose creation answers 4.
+  const bool decodesInSteps = GetParam().name.ends_with("jpeg_tiles");
+  for (const NamedFailure& failure : kNamedFailures) {
+    if (decodesInSteps && failure.service == kAllocation) continue;
+    for (const uint64_t cacheSize : {kCached, kUncached}) {
+      const size_t creation = AllocationsOf([&] {
+        MemoryStream file;
+        file.cached = cacheSize != kUncached;
+        file.outputCacheSize = cacheSize;
+        GetParam().create(file);
+      });
+      ExpectNamedCodes(
+          {}, failure.service, cacheSize, creation, failure.ofEncoders,
+          [&](FailingHost& host) { return CodeOf([&] { GetParam().Encode(host.file); }); });
+    }
   }
 }
 
