@@ -69,9 +69,9 @@ uint32_t ExifOrientation(const uint8_t* data, uint64_t size) {
   return 1;
 }
 
-// The QUOROrientation that brings the image upright. HEIF files come upright as they are: the
-// library follows their container's turns, and reports that. Other formats leave the EXIF
-// orientation to the host.
+// The QUOROrientation that brings the image upright. HEIF and AVIF files come upright as they are:
+// the library follows their container's turns, or else their EXIF, and reports under each format's
+// own key what it applied. Other formats leave the EXIF orientation to the host.
 uint32_t TurnToUpright(Decoder* decoder) {
   uint32_t format = 0;
   CALL(QUORDecoderGetFormatType, decoder, &format);
@@ -79,7 +79,7 @@ uint32_t TurnToUpright(Decoder* decoder) {
   uint32_t found = 0;
   if (format == eQUORFormatHEIF ||
       (format == eQUORFormatAVIF &&
-       QUORDecoderGetMetaDataIntegerValue(decoder, format, eQUORHEIFKeyAppliedOrientation, &applied,
+       QUORDecoderGetMetaDataIntegerValue(decoder, format, eQUORAVIFKeyAppliedOrientation, &applied,
                                           &found) == eQUORErrorNone &&
        found != 0)) {
     return eQUOROrientationNone;
@@ -130,18 +130,16 @@ uint32_t CountImages(Decoder* decoder) {
   uint32_t format = 0;
   CALL(QUORDecoderGetFormatType, decoder, &format);
   if (format == eQUORFormatLMC) return 1;
-  // Animations count their frames themselves, and their decoders move on to the next frame only
-  // once the rows of one have all been read.
-  if (format == eQUORFormatGIF || format == eQUORFormatWEBP) {
-    const uint32_t key = format == eQUORFormatGIF ? uint32_t{eQUORGifValueFrameCount}
-                                                  : uint32_t{eQUORWebPKeyFrameCount};
+  // An animated WebP file hands out its frames by index only, and counts them itself.
+  if (format == eQUORFormatWEBP) {
     uint32_t frames = 0;
     uint32_t found = 0;
-    const QUORError code =
-        QUORDecoderGetMetaDataIntegerValue(decoder, format, key, &frames, &found);
+    const QUORError code = QUORDecoderGetMetaDataIntegerValue(
+        decoder, format, eQUORWebPKeyFrameCount, &frames, &found);
     return code == eQUORErrorNone && found != 0 ? std::max(frames, 1u) : 1;
   }
-  // What cannot be reached, past a damaged image, is not counted.
+  // Pages, icons and GIF frames are walked to the last, however many there are. What cannot be
+  // reached, past a damaged image, is not counted.
   uint32_t count = 1;
   QUORDimension size;
   for (uint8_t hasNext = 1; QUORDecoderDecodeNextImage(decoder, &hasNext) == eQUORErrorNone &&

@@ -34,9 +34,14 @@ QUOR_API QUORError QUORDecoderGetImageResolution(QUOR::Decoder* decoder, uint32_
                                                  double* y, uint32_t* present);
 /// This and the queries below describe what will be delivered, with the options applied.
 QUOR_API QUORError QUORDecoderGetComponentCount(QUOR::Decoder* decoder, uint32_t* count);
+/// `index` is a place among the samples of a pixel, as the pixel part's component order gives it.
 QUOR_API QUORError QUORDecoderGetComponentInfo(QUOR::Decoder* decoder, uint32_t index,
                                                uint32_t* bitDepth, QUORComponentType* type);
-/// Which channel of the colour space a component carries: 0 for red, and so on.
+/// Which channel of the colour space a component carries: 0 for red, and so on, and 3 for alpha
+/// after three colours. BMP counts `index` as a place among the samples. JPEG counts the colours
+/// and then the added alpha wherever that lies, so that both B, G, R, A and A, B, G, R answer 2, 1,
+/// 0, 3. The other formats answer the index itself, reversed colours or not: WebP, AVIF and HEIF
+/// for any index, the rest below the component count.
 QUOR_API QUORError QUORDecoderGetColorInfo(QUOR::Decoder* decoder, uint32_t index,
                                            uint32_t* channel);
 QUOR_API QUORError QUORDecoderGetCommonColorBitDepth(QUOR::Decoder* decoder, uint32_t* bitDepth);

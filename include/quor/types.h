@@ -87,7 +87,12 @@ struct QUOR_VISIBLE PixelPartInfo {
   QUOR_VALUE_CLASS(PixelPartInfo);
 
   uint32_t componentCount = 0;
-  /// For each component (red, green, blue, then alpha) its place among the samples of a pixel.
+  /// For each component its place among the samples of a pixel, from 0. The components are taken
+  /// in the order of the colour space (red, green, blue; grey; cyan, magenta, yellow, black; L, a,
+  /// b), then alpha or filler: B, G, R, A give [2, 1, 0, 3], and A, B, G, R from a BMP file give
+  /// [3, 2, 1, 0]. A JPEG decoder that adds alpha alone takes alpha first and then red, green and
+  /// blue: R, G, B, A give [3, 0, 1, 2], B, G, R, A give [3, 2, 1, 0], and A, R, G, B give
+  /// [0, 1, 2, 3]. A part of one plane gives [0].
   const uint32_t* componentOrder = nullptr;
   uint64_t bytesPerRow = 0;
   uint32_t bitsPerPixel = 0;

@@ -4,12 +4,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/avif_files.h"
 #include "support/byte_builder.h"
 #include "support/decoding.h"
 #include "support/encoding.h"
 #include "support/files.h"
+#include "support/giflib.h"
+#include "support/heif_files.h"
 #include "support/jpeg_files.h"
 #include "support/libpng_judge.h"
+#include "support/libtiff_judge.h"
 #include "support/samples.h"
 #include "support/webp_files.h"
 
@@ -39,6 +43,13 @@ ByteVector ExifWithOrientation(uint16_t orientation) {
       .bytes;
 }
 
+// The names as the items of a Python list.
+std::string Joined(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) list += "'" + name + "', ";
+  return list;
+}
+
 // The picture laid on white, as the converter lays it for a format without alpha.
 Image OnWhite(const Image& rgba) {
   Image flat = rgba;
@@ -48,6 +59,24 @@ Image OnWhite(const Image& rgba) {
       flat.bytes[i + c] = static_cast<uint8_t>(255 - (255 - flat.bytes[i + c]) * alpha / 255);
     }
     flat.bytes[i + 3] = 255;
+  }
+  return flat;
+}
+
+// A TIFF file of grey and associated alpha, as libtiff reads its samples, laid on white in 8 bits.
+Image GreyTiffOnWhite(const ByteVector& file) {
+  const Libtiff::Page page = Libtiff::Read(file).at(0);
+  EXPECT_EQ(page.photometric, PHOTOMETRIC_MINISBLACK);
+  EXPECT_THAT(page.extraSamples, testing::ElementsAre(EXTRASAMPLE_ASSOCALPHA));
+  const Image& samples = page.image;
+  const uint32_t full = (1u << samples.bitDepth) - 1;
+  Image flat = Image::Blank(samples.size, 4);
+  for (uint32_t y = 0; y < samples.size.height; ++y) {
+    for (uint32_t x = 0; x < samples.size.width; ++x) {
+      const uint32_t white = samples.At(x, y, 0) + full - samples.At(x, y, 1);
+      for (uint32_t c = 0; c < 3; ++c) flat.Set(x, y, c, (white * 255 + full / 2) / full);
+      flat.Set(x, y, 3, 255);
+    }
   }
   return flat;
 }
@@ -100,11 +129,9 @@ class Convert : public testing::Test {
   };
   std::vector<Reading> ReadWithPillow(const std::vector<std::string>& names,
                                       bool turned = false) const {
-    std::string list;
-    for (const std::string& name : names) list += "'" + name + "', ";
     const ToolResult result = RunPillow(folder_, R"(
 from PIL import Image, ImageOps
-for name in [)" + list + R"(]:
+for name in [)" + Joined(names) + R"(]:
     try:
         image = Image.open(name)
     except Exception:
@@ -213,18 +240,17 @@ TEST_F(Convert, OthersReadWhatItWritesInRgb) {
     for (size_t i = 1; i <= std::size(kOutputs); ++i) {
       const Output& output = kOutputs[i - 1];
       SCOPED_TRACE(names[i] + " in Pillow's mode " + readings[i].mode);
-      // Pillow reads no TIFF of 16-bit grey with alpha. It cannot open the TIFF made from the
-      // LMC samples 4 and 5 either, which is not yet understood: they stay listed until it is.
-      // CMYK is what every TIFF reader knows.
-      if (readings[i].mode == "unreadable" && output.extension == std::string(".tif") &&
-          (sample.name.ends_with("grey_alpha_16") || sample.name == "lmc_4" ||
-           sample.name == "lmc_5")) {
-        continue;
-      }
+      // The library writes alpha in TIFF associated, as TIFF prefers it, and Pillow has no mode
+      // for grey with associated alpha: it refuses the file as an "unknown pixel mode". libtiff
+      // reads it instead. CMYK is what every TIFF reader knows.
       const bool isTiff = output.extension == std::string(".tif");
-      EXPECT_THAT(readings[i].mode, testing::AnyOf("RGB", "RGBA", "L", "LA", "P", "I;16", "I;16B",
-                                                   isTiff ? "CMYK" : "RGB"));
-      const Image seen = OnWhite(readings[i].image);
+      const bool isGreyTiff = isTiff && readings[i].mode == "unreadable";
+      if (!isGreyTiff) {
+        EXPECT_THAT(readings[i].mode, testing::AnyOf("RGB", "RGBA", "L", "LA", "P", "I;16", "I;16B",
+                                                     isTiff ? "CMYK" : "RGB"));
+      }
+      const Image seen =
+          isGreyTiff ? GreyTiffOnWhite(ReadFile(folder_ / names[i])) : OnWhite(readings[i].image);
       ASSERT_EQ(seen.size, reference.size);
       if (output.leastPsnr == 0) {
         EXPECT_LE(MaxDifference(seen, reference), 2);
@@ -285,6 +311,41 @@ TEST_F(Convert, TurnsPhotosUpright) {
   EXPECT_EQ(small[0].image.size, QUORDimension(8, 12));
 }
 
+// The library delivers AVIF upright, by its container's turns and mirrors or else by its EXIF, so
+// the converter turns it no further. Pillow reads no AVIF: libheif judges the container's turns,
+// and Pillow turns libheif's stored picture as the EXIF asks.
+TEST_F(Convert, TurnsAvifOnlyOnce) {
+  const Image photo = SmoothImage({24, 16}, 3);
+  for (const AVIFSettings& settings :
+       {AVIFSettings{.containerOrientation = 6, .exifOrientation = 6},
+        {.containerOrientation = 5, .exifOrientation = 3},
+        {.containerOrientation = 2},
+        {.exifOrientation = 6},
+        {.exifOrientation = 3}}) {
+    SCOPED_TRACE(testing::Message()
+                 << settings.containerOrientation << " " << settings.exifOrientation);
+    const ByteVector file = MakeAVIF(photo, settings);
+    WriteFile(folder_ / "in.avif", file);
+    ASSERT_EQ(Run("in.avif", "out.png").status, 0);
+    const bool byExif = settings.containerOrientation == 1;
+    WriteFile(folder_ / "judge.png", WriteWithLibpng(ReadHEIF(file, byExif)));
+    if (byExif) {
+      const ToolResult turned = RunPillow(folder_, R"(
+from PIL import Image
+turns = {3: Image.Transpose.ROTATE_180, 6: Image.Transpose.ROTATE_270,
+         8: Image.Transpose.ROTATE_90}
+Image.open('judge.png').transpose(turns[)" + std::to_string(settings.exifOrientation) +
+                                                       R"(]).save('judge.png')
+)");
+      ASSERT_TRUE(turned.succeeded) << turned.output;
+    }
+    const std::vector<Reading> readings = ReadWithPillow({"out.png", "judge.png"});
+    ASSERT_EQ(readings[0].image.size, readings[1].image.size);
+    // libheif converts the colours in its own way, a little apart from libavif.
+    EXPECT_LE(MaxDifference(readings[0].image, readings[1].image), 3);
+  }
+}
+
 TEST_F(Convert, WritesCmykAsRgbWhereOnlyThisLibraryWouldKnowIt) {
   Image cyan = Image::Blank({16, 16}, 4);
   for (size_t i = 0; i < cyan.bytes.size(); ++i) cyan.bytes[i] = i % 4 == 0 ? 0 : 255;
@@ -316,19 +377,37 @@ TEST_F(Convert, WritesCmykAsRgbWhereOnlyThisLibraryWouldKnowIt) {
   EXPECT_EQ(ReadWithPillow({"out.tif"})[0].mode, "CMYK");
 }
 
+// Pillow counts the frames of an animation and the pages of a TIFF file as its n_frames, and the
+// icons of an ICO file as its entries. An ICNS file holds an icon at several depths, which the
+// library reads as images of their own where Pillow keeps one of each size, so it is not asked.
 TEST_F(Convert, SaysThatItTookTheFirstOfSeveralImages) {
   std::vector<std::string> names;
   for (const Sample& sample : Samples()) {
     if (sample.name == "gif_animated" || sample.name == "tiff_pages" ||
-        sample.name == "webp_animated") {
+        sample.name == "webp_animated" || sample.name == "ico_6") {
       names.push_back(sample.name);
       WriteFile(folder_ / names.back(), sample.file);
     }
   }
-  ASSERT_EQ(names.size(), 3u);
-  std::string counting = "from PIL import Image\n";
-  for (const std::string& name : names) counting += "print(Image.open('" + name + "').n_frames)\n";
-  const ToolResult pillow = RunPillow(folder_, counting);
+  ASSERT_EQ(names.size(), 4u);
+  // More frames than the library counts by the GIF's frame count key.
+  GifFile many = {.size = {2, 2}, .palette = MakeGifPalette(2)};
+  for (uint32_t i = 0; i < 2001; ++i) {
+    many.frames.push_back({.indices = Image::Blank({2, 2}, 1), .control = GifControl{.delay = 1}});
+    many.frames.back().indices.bytes[0] = i % 2;
+  }
+  names.push_back("many.gif");
+  WriteFile(folder_ / names.back(), WriteWithGiflib(many));
+
+  // Pillow warns on the standard error that an icon's PNG is not of the size of its entry.
+  const ToolResult pillow = RunPillow(folder_, R"(
+import warnings
+from PIL import Image
+warnings.simplefilter('ignore')
+for name in [)" + Joined(names) + R"(]:
+    image = Image.open(name)
+    print(len(image.ico.entry) if image.format == 'ICO' else image.n_frames)
+)");
   ASSERT_TRUE(pillow.succeeded) << pillow.output;
   std::istringstream counts(pillow.output);
   for (const std::string& name : names) {
