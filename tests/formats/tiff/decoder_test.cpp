@@ -181,7 +181,7 @@ ByteVector SubsampledStrips(QUORDimension size, QUORDimension subsampling, uint3
 }
 
 // libtiff decodes subsampled strips only whole; one of more rows than we decode at once is read
-// into room that grows, from the bottom up where the page is upside down.
+// into room that grows. An upside-down page comes as it is stored too.
 TEST(TiffDecoder, ReadsSubsampledStripsAsLibtiffDoes) {
   const struct {
     QUORDimension size;
