@@ -71,10 +71,13 @@ uint32_t ExifOrientation(const uint8_t* data, uint64_t size) {
 
 // The QUOROrientation that brings the image upright. HEIF and AVIF files come upright as they are:
 // the library follows their container's turns, or else their EXIF, and reports under each format's
-// own key what it applied. Other formats leave the EXIF orientation to the host.
-uint32_t TurnToUpright(Decoder* decoder) {
+// own key what it applied. TIFF pages come as stored, with their own Orientation field; other
+// formats leave the EXIF orientation to the host.
+uint32_t TurnToUpright(Decoder* decoder, const Bytes& file) {
   uint32_t format = 0;
   CALL(QUORDecoderGetFormatType, decoder, &format);
+  // A TIFF file is the structure that EXIF borrows, and its first directory the first page's.
+  if (format == eQUORFormatTIFF) return ExifOrientation(file.data(), file.size()) - 1;
   uint32_t applied = 0;
   uint32_t found = 0;
   if (format == eQUORFormatHEIF ||
@@ -180,7 +183,7 @@ Decoded Decode(LibraryInstance* library, Bytes& file, bool keep16Bits, Wishes wi
   uint32_t deliveredDepth = 0;
   CALL(QUORDecoderGetSourceBitDepth, decoder, &sourceDepth);
   CALL(QUORDecoderGetCommonColorBitDepth, decoder, &deliveredDepth);
-  Wishes wanted = {.depth = wishes.depth, .orientation = TurnToUpright(decoder)};
+  Wishes wanted = {.depth = wishes.depth, .orientation = TurnToUpright(decoder, file)};
   if (wishes.depth == eQUORBitDepthOptionEightBits &&
       ((keep16Bits && sourceDepth == 16) || deliveredDepth < 8)) {
     wanted.depth = eQUORBitDepthOptionUnpacked;

@@ -6,6 +6,9 @@
 // JPEG data of 8 in one plane keep their components. Everything else comes as 8-bit RGB in pixels
 // of four bytes, the fourth being alpha or filler. Alpha is always delivered straight, and CMYK
 // with 0 for full ink. A page that cannot be read fails only its fill, so a host can skip it.
+// Every page comes as it is stored, whatever its Orientation field says and whichever of these
+// kinds it is: a host that wants it upright reads that field and asks for the turn with
+// QUORDecodeOptionsSetImageOrientation (its value less one).
 //
 // Only Deflate or JPEG pages in grey, RGB or YCbCr come in bands, of whole strips or rows of tiles;
 // a page of any other kind, or of a single strip, accepts a budget and still comes whole. With a

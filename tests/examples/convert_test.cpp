@@ -346,6 +346,41 @@ Image.open('judge.png').transpose(turns[)" + std::to_string(settings.exifOrienta
   }
 }
 
+// A TIFF page's own Orientation field turns it, as EXIF turns a JPEG, whichever mode of the library
+// reads it: LZW goes through libtiff's RGBA conversion, Deflate through the library's own. Pillow
+// turns a TIFF page by that field as it loads it, and exif_transpose would turn it a second time,
+// so its plain reading judges. Only the first page's field counts, in either byte order.
+TEST_F(Convert, TurnsTiffPagesUprightByTheirOrientation) {
+  const Image photo = SmoothImage({24, 16}, 3);
+  const auto page = [&](uint16_t compression, uint16_t orientation) {
+    return Libtiff::Page{.image = photo, .compression = compression, .orientation = orientation};
+  };
+  std::vector<std::string> names;
+  for (const uint16_t compression : {COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE}) {
+    for (uint16_t orientation = 1; orientation <= 8; ++orientation) {
+      names.push_back("in" + std::to_string(orientation) + "_" + std::to_string(compression) +
+                      ".tif");
+      WriteFile(folder_ / names.back(), Libtiff::Write(page(compression, orientation)));
+    }
+  }
+  names.push_back("big6.tif");
+  WriteFile(folder_ / names.back(),
+            Libtiff::Write(page(COMPRESSION_LZW, 6), Libtiff::ByteOrder::kBig));
+  names.push_back("first1.tif");
+  const std::vector<Libtiff::Page> pages = {page(COMPRESSION_LZW, 1), page(COMPRESSION_LZW, 6)};
+  WriteFile(folder_ / names.back(), Libtiff::Write(pages));
+  const std::vector<Reading> upright = ReadWithPillow(names);
+
+  for (size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    ASSERT_EQ(Run(names[i], "out.png", "--fit 100").status, 0);
+    const Image turned = ReadWithLibpng(ReadFile(folder_ / "out.png"), LibpngPixels::kRgba8);
+    ASSERT_EQ(turned.size, upright[i].image.size);
+    EXPECT_EQ(MaxDifference(turned, upright[i].image), 0u);
+  }
+  EXPECT_EQ(upright.back().image.size, photo.size);
+}
+
 TEST_F(Convert, WritesCmykAsRgbWhereOnlyThisLibraryWouldKnowIt) {
   Image cyan = Image::Blank({16, 16}, 4);
   for (size_t i = 0; i < cyan.bytes.size(); ++i) cyan.bytes[i] = i % 4 == 0 ? 0 : 255;

@@ -301,9 +301,10 @@ Image ReadRgba(ByteSpan bytes) {
   MemoryStream stream(bytes);
   const File file(stream, "r", false);
   Image image = Image::Blank(SizeOf(file), 4);
+  const auto orientation = file.Get<uint16_t>(TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
   file.Check(TIFFReadRGBAImageOriented(file, image.size.width, image.size.height,
-                                       reinterpret_cast<uint32_t*>(image.bytes.data()),
-                                       ORIENTATION_TOPLEFT, 1));
+                                       reinterpret_cast<uint32_t*>(image.bytes.data()), orientation,
+                                       1));
   return image;
 }
 

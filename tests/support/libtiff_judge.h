@@ -44,7 +44,8 @@ inline ByteVector Write(const Page& page, ByteOrder order = ByteOrder::kLittle) 
 std::vector<Page> Read(ByteSpan file);
 // The first page into an image of its size and kind, as a benchmark wants it.
 void ReadInto(ByteSpan file, Image& image);
-// The first page through libtiff's RGBA interface, which associates alpha. Warnings pass here.
+// The first page through libtiff's RGBA interface, which associates alpha, as it is stored: asked
+// for the page's own orientation, libtiff mirrors nothing. Warnings pass here.
 Image ReadRgba(ByteSpan file);
 
 // For damaging the first page of a little-endian file: where a strip or tile lies, and a new value

@@ -22,10 +22,6 @@ void KeepAlphaStraight(InputFile& file) {
 // claims more is decoded into room that doubles for as long as its data fills it.
 constexpr uint64_t kFirstStripRoom = uint64_t{4} << 20;
 
-bool IsAnyOf(uint16_t orientation, std::initializer_list<uint16_t> values) {
-  return std::ranges::find(values, orientation) != values.end();
-}
-
 }  // namespace
 
 // libtiff's conversion to RGBA, whose routines are handed the samples that are read here, band by
@@ -40,6 +36,9 @@ struct LibtiffRows::Rgba {
     Require(TIFFRGBAImageOK(file.Handle(), message) &&
                 TIFFRGBAImageBegin(&image, file.Handle(), stopOnError, message),
             eQUORErrorFailed);
+    // The page as it is stored, as the library modes deliver it: the conversion is to mirror
+    // nothing. Its routines are handed rows in stored order and write them where they are told.
+    image.req_orientation = image.orientation;
   }
   Rgba(const Rgba&) = delete;
   ~Rgba() { TIFFRGBAImageEnd(&image); }
@@ -62,12 +61,6 @@ LibtiffRows::LibtiffRows(InputFile& file, const TiffImageInfo& info, bool stopOn
   if (IsRgba()) {
     rgba_ = std::make_unique<Rgba>(file, stopOnError);
     planeCount_ = rgba_->PlaneCount();
-    // It mirrors an image to the top-left orientation, but never transposes it.
-    const uint16_t orientation = rgba_->image.orientation;
-    mirrorsAcross_ = IsAnyOf(orientation, {ORIENTATION_TOPRIGHT, ORIENTATION_RIGHTTOP,
-                                           ORIENTATION_BOTRIGHT, ORIENTATION_RIGHTBOT});
-    mirrorsDown_ = IsAnyOf(orientation, {ORIENTATION_BOTRIGHT, ORIENTATION_RIGHTBOT,
-                                         ORIENTATION_BOTLEFT, ORIENTATION_LEFTBOT});
     const uint16_t photometric = rgba_->image.photometric;
     uint16_t across = 1, down = 1;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_YCBCRSUBSAMPLING, &across, &down);
@@ -76,7 +69,7 @@ LibtiffRows::LibtiffRows(InputFile& file, const TiffImageInfo& info, bool stopOn
   } else {
     planeCount_ = info.separatePlanes ? info.samplesPerPixel : 1;
   }
-  rowByRow_ = !info.tiled && planeCount_ == 1 && !wholeStrips_ && !mirrorsDown_;
+  rowByRow_ = !info.tiled && planeCount_ == 1 && !wholeStrips_;
 
   const uint64_t storedBytes =
       info.tiled ? TIFFTileSize64(tiff) : (wholeStrips_ ? 0 : TIFFScanlineSize64(tiff));
@@ -105,10 +98,9 @@ void LibtiffRows::Read(uint8_t* rows, uint32_t rowCount, uint64_t rowBytes) {
       DecodeRow(next_, row);
       continue;
     }
-    const uint32_t stored = StoredRow(next_);
-    if (stored < bandTop_ || stored >= filledEnd_) DecodeBand(stored);
-    CopyBandRow(stored, row);
-    lastStored_ = stored;
+    if (next_ < bandTop_ || next_ >= filledEnd_) DecodeBand(next_);
+    CopyBandRow(next_, row);
+    lastRead_ = next_;
     Finish(row);
   }
 }
@@ -147,7 +139,7 @@ uint32_t LibtiffRows::ReadRepeated(uint8_t* row, uint32_t rowCount) {
     DecodeRow(next_ - 1, row);
   } else {
     // The band still holds the last row that was read, which they all repeat.
-    CopyBandRow(lastStored_, row);
+    CopyBandRow(lastRead_, row);
     Finish(row);
   }
   next_ += count;
@@ -156,15 +148,12 @@ uint32_t LibtiffRows::ReadRepeated(uint8_t* row, uint32_t rowCount) {
 
 bool LibtiffRows::Repeats(uint32_t y) const {
   if (y >= info_.grid.image.height) return false;
-  const uint32_t stored = StoredRow(y);
-  const uint32_t before = StoredRow(y - 1);
   if (!rowByRow_) {
     const auto isFilled = [&](uint32_t r) { return r >= bandEnd_ && r < filledEnd_; };
-    if (isFilled(stored) && isFilled(before)) return true;
+    if (isFilled(y) && isFilled(y - 1)) return true;
   }
-  // Adjacent strips of a row each, of which the higher shares the data of the lower.
-  return !info_.tiled && planeCount_ == 1 && info_.grid.strile.height == 1 &&
-         file_.SharesData(std::max(stored, before));
+  // Adjacent strips of a row each, of which the lower shares the data of the one above it.
+  return !info_.tiled && planeCount_ == 1 && info_.grid.strile.height == 1 && file_.SharesData(y);
 }
 
 template <class Reading>
@@ -189,7 +178,7 @@ uint8_t* LibtiffRows::GrowBand(uint64_t bytes) {
   return band_.data() + band_.size() - bytes;
 }
 
-// A strip or a row of tiles, wherever it is: an upside-down page is read from its last one up.
+// The strip or row of tiles that holds row `y`.
 void LibtiffRows::DecodeBand(uint32_t y) {
   const uint32_t strileHeight = info_.grid.strile.height;
   bandTop_ = y / strileHeight * strileHeight;
@@ -326,12 +315,6 @@ void LibtiffRows::Convert(const std::array<const uint8_t*, kMaxComponents>& plan
   }
 }
 
-void LibtiffRows::Finish(uint8_t* row) const {
-  if (mirrorsAcross_) {
-    auto* const pixels = reinterpret_cast<uint32_t*>(row);
-    std::reverse(pixels, pixels + Width());
-  }
-  FixUpRow(info_, row, Width());
-}
+void LibtiffRows::Finish(uint8_t* row) const { FixUpRow(info_, row, Width()); }
 
 }  // namespace QUOR::Impl::Tiff

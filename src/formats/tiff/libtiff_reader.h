@@ -3,7 +3,8 @@
 // The decode modes in which libtiff decompresses. A page is read a band of striles at a time: a
 // strip, a row of tiles, or the same rows of every plane where the planes are separate. Rows come
 // out in order, and every buffer grows only as libtiff fills it, so a page whose data is missing
-// costs what its data holds.
+// costs what its data holds. Every page comes as it is stored, whatever its orientation: a host
+// that wants it upright asks for the turn, as it does for any other format.
 
 #include "formats/tiff/image_info.h"
 #include "formats/tiff/samples.h"
@@ -31,9 +32,6 @@ class LibtiffRows {
   uint32_t Width() const { return info_.grid.image.width; }
   uint64_t BandRowBytes() const { return info_.layout.PackedRowBytes(); }
 
-  uint32_t StoredRow(uint32_t delivered) const {
-    return mirrorsDown_ ? info_.grid.image.height - 1 - delivered : delivered;
-  }
   // Whether the delivered row `y` is known to be the one delivered before it.
   bool Repeats(uint32_t y) const;
 
@@ -43,7 +41,7 @@ class LibtiffRows {
   // These two answer the end of the rows that they decoded.
   uint32_t DecodeStrip(uint32_t top);
   uint32_t DecodeSubsampledStrip(uint32_t top, uint32_t rows);
-  // Writes the stored row `y`, which the band or its filled rows hold.
+  // Writes the row `y`, which the band or its filled rows hold.
   void CopyBandRow(uint32_t y, uint8_t* row) const;
   // Reads with `read`, which answers libtiff's result, and fills what it could not read.
   template <class Reading>
@@ -65,8 +63,6 @@ class LibtiffRows {
   bool rowByRow_ = false;        // Strips of whole pixels, read a scanline at a time.
   bool wholeStrips_ = false;     // Subsampled YCbCr, which libtiff reads only a strip at a time.
   uint16_t subsampledRows_ = 1;  // The rows of a sampling block of YCbCr.
-  bool mirrorsAcross_ = false;
-  bool mirrorsDown_ = false;  // Then the bands are read from the bottom up.
 
   struct Rgba;
   std::unique_ptr<Rgba> rgba_;
@@ -79,8 +75,8 @@ class LibtiffRows {
   // data does not reach, in tolerant mode.
   uint32_t filledEnd_ = 0;
   Bytes filledRow_;
-  uint32_t next_ = 0;        // The next row to deliver.
-  uint32_t lastStored_ = 0;  // The stored row that a band last delivered.
+  uint32_t next_ = 0;      // The next row to deliver.
+  uint32_t lastRead_ = 0;  // The row that a band last delivered.
 };
 
 }  // namespace QUOR::Impl::Tiff

@@ -181,7 +181,7 @@ ByteVector SubsampledStrips(QUORDimension size, QUORDimension subsampling, uint3
 }
 
 // libtiff decodes subsampled strips only whole; one of more rows than we decode at once is read
-// into room that grows, from the bottom up where the page is upside down.
+// into room that grows. An upside-down page comes as it is stored too.
 TEST(TiffDecoder, ReadsSubsampledStripsAsLibtiffDoes) {
   const struct {
     QUORDimension size;
@@ -237,14 +237,17 @@ Page PalettePage(uint32_t depth, uint16_t tint) {
 }
 
 // libtiff reads uncompressed tiles into its RGBA image only from a file that it maps into memory.
+// The page comes as it is stored.
 Image RgbaFromDisk(ByteSpan file) {
   const TemporaryFolder folder;
   WriteFile(folder / "a.tif", file);
   const Handle<TIFF> tiff(TIFFOpen((folder / "a.tif").c_str(), "r"), TIFFClose);
   Image image = Image::Blank(Decoding(file).Size(), 4);
-  if (tiff == nullptr || !TIFFReadRGBAImageOriented(tiff.get(), image.size.width, image.size.height,
-                                                    reinterpret_cast<uint32_t*>(image.bytes.data()),
-                                                    ORIENTATION_TOPLEFT, 1)) {
+  uint16_t orientation = ORIENTATION_TOPLEFT;
+  if (tiff != nullptr) TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ORIENTATION, &orientation);
+  if (tiff == nullptr ||
+      !TIFFReadRGBAImageOriented(tiff.get(), image.size.width, image.size.height,
+                                 reinterpret_cast<uint32_t*>(image.bytes.data()), orientation, 1)) {
     throw std::runtime_error("libtiff cannot read the file");
   }
   return image;
@@ -292,6 +295,78 @@ TEST(TiffDecoder, ReadsUncompressedTilesAsLibtiffReadsThemFromDisk) {
     QUORDecodeOptionsSetIntValue(options, eQUORFormatTIFF, eQUORTiffDecodeStopOnError, 0);
   });
   EXPECT_EQ(tolerated.At(3, 5, 0), grey.At(3, 5, 0));
+}
+
+// The same page comes as it is stored, whatever its Orientation and whichever mode reads it: LZW
+// through libtiff's RGBA conversion, Deflate by our own means, 16 bits through libtiff's own
+// samples. Pillow turns a page upright by its tag as it loads it, and so judges the turn that the
+// tag asks for.
+TEST(TiffDecoder, DeliversEveryPageAsStoredWhateverItsOrientation) {
+  const Image rgb = NoiseImage(kSize, 3);
+  constexpr QUORDimension kTarget = {31, 20};
+  Image resized = Image::Blank(kTarget, 3);
+  resized.bytes = EncodeRaw(rgb, {eQUORResamplingBicubic, kTarget});
+  const struct {
+    const char* name;
+    Page page;
+  } modes[] = {
+      {"LZW strips", {rgb, PHOTOMETRIC_RGB, COMPRESSION_LZW}},
+      {"LZW tiles", {rgb, PHOTOMETRIC_RGB, COMPRESSION_LZW, {32, 16}}},
+      {"LZW planes", {.image = rgb, .compression = COMPRESSION_LZW, .separatePlanes = true}},
+      {"Deflate strips", {rgb, PHOTOMETRIC_RGB, kDeflate}},
+      {"Deflate tiles", {rgb, PHOTOMETRIC_RGB, kDeflate, {32, 16}}},
+      {"16-bit LZW", {NoiseImage(kSize, 3, 16), PHOTOMETRIC_RGB, COMPRESSION_LZW}},
+  };
+  const TemporaryFolder folder;
+  std::string names;
+  for (size_t m = 0; m < std::size(modes); ++m) {
+    for (uint16_t orientation = 1; orientation <= 8; ++orientation) {
+      Page page = modes[m].page;
+      page.orientation = orientation;
+      const std::string name = std::to_string(m) + "_" + std::to_string(orientation);
+      WriteFile(folder / (name + ".tif"), Libtiff::Write(page));
+      names += "'" + name + "', ";
+    }
+  }
+  const ToolResult pillow = RunPillow(folder,
+                                      "from PIL import Image\n"
+                                      "for name in [" +
+                                          names +
+                                          "]:\n"
+                                          "    image = Image.open(name + '.tif').convert('RGB')\n"
+                                          "    open(name + '.raw', 'wb').write(image.tobytes())\n");
+  ASSERT_TRUE(pillow.succeeded) << pillow.output;
+
+  for (size_t m = 0; m < std::size(modes); ++m) {
+    const Image& stored = modes[m].page.image;
+    const Image expectedResized = stored.bitDepth == 8 ? resized : [&] {
+      Image wide = Image::Blank(kTarget, 3, 16);
+      wide.bytes = EncodeRaw(stored, {eQUORResamplingBicubic, kTarget});
+      return wide;
+    }();
+    for (uint16_t orientation = 1; orientation <= 8; ++orientation) {
+      SCOPED_TRACE(testing::Message() << modes[m].name << ", orientation " << orientation);
+      const std::string name = std::to_string(m) + "_" + std::to_string(orientation);
+      const ByteVector file = ReadFile(folder / (name + ".tif"));
+      EXPECT_EQ(MaxDifference(Decode(file), stored), 0u);
+      const Image shrunk = Decode(file, [&](DecodeOptions* options) {
+        Check(QUORDecodeOptionsSetImageResampling(options, eQUORResamplingBicubic, kTarget));
+      });
+      EXPECT_EQ(MaxDifference(shrunk, expectedResized), 0u);
+
+      const uint32_t turn = orientation - 1u;  // QUOROrientation counts from 0.
+      const auto turning = [&](DecodeOptions* options) {
+        Check(QUORDecodeOptionsSetImageOrientation(options, turn));
+        EightBits(options);
+      };
+      const Image turned = Decode(file, turning);
+      Image upright = Image::Blank(turned.size, 3);
+      upright.bytes = ReadFile(folder / (name + ".raw"));
+      ASSERT_EQ(upright.bytes.size(), size_t{3} * kSize.width * kSize.height);
+      // Pillow rounds 16-bit samples to 8 bits, where the library takes their high bytes.
+      EXPECT_LE(MaxDifference(turned, upright), stored.bitDepth == 16 ? 1u : 0u);
+    }
+  }
 }
 
 // libtiff's RGBA conversion reads every row but the first of a grey and alpha tile cut by the
