@@ -1,5 +1,6 @@
 // Decoding through the exports: the payload is a file, and the choices are options and calls.
 
+#include "base/byte_order.h"
 #include "checks.h"
 #include "support/host.h"
 #include "support/test_allocator.h"
@@ -7,6 +8,18 @@
 
 namespace QUOR::Fuzz {
 namespace {
+
+// What the passes of an interlaced PNG take at the file's own depth, from its header; 0 for any
+// other file. Each row of a pass begins with a byte that names its filter.
+uint64_t InterlacedPassBytes(ByteSpan file) {
+  constexpr size_t kHeaderEnd = 29;  // Signature, chunk length and name, and the header's fields.
+  if (file.size() < kHeaderEnd || file[28] != 1) return 0;
+  const auto word = [&](size_t at) { return Impl::LoadBE<uint32_t>(&file[at]); };
+  constexpr uint8_t kSamples[] = {1, 0, 3, 1, 2, 0, 4};
+  const uint8_t colorType = file[25];
+  const uint64_t bitsPerPixel = uint64_t{file[24]} * (colorType < 7 ? kSamples[colorType] : 4);
+  return (uint64_t{word(16)} * bitsPerPixel / 8 + 2) * word(20);
+}
 
 using namespace Test;
 
@@ -178,6 +191,10 @@ class Session {
         uint64_t{claim.width} * claim.height > kMostCodecPicturePixels) {
       return;
     }
+    // An interlaced PNG keeps its passes at the file's own depth, which the bound allows beside its
+    // own, up to what the fuzzer's pace affords.
+    const uint64_t passBytes = code == eQUORFormatPNG ? InterlacedPassBytes(file_.Contents()) : 0;
+    if (passBytes > kMostThumbnailBytes) return;
     PixelPartInfo info;
     if (!Note(QUORDecoderGetPixelPartInfoBigFilesSupported(decoder, 0, &info.componentCount,
                                                            &info.componentOrder, &info.bitsPerPixel,
@@ -189,7 +206,7 @@ class Session {
     if (Note(QUORDecoderFillPixelPartBuffers(decoder, &pixels, 1, eQUORWholeImage))) {
       digest_.Add(target);
     }
-    if (watch.PeakBytes() > kMostThumbnailBytes) {
+    if (watch.PeakBytes() > kMostThumbnailBytes + passBytes) {
       Fail("a thumbnail held more than the file's data and its target cover");
     }
   }
