@@ -68,8 +68,8 @@ LibtiffRows::LibtiffRows(InputFile& file, const TiffImageInfo& info, bool stopOn
     if (wholeStrips_) subsampledRows_ = std::max<uint16_t>(down, 1);
     // A row of many samples that the conversion passes over can be far wider stored than
     // delivered, so the strip is decoded into room that its data has shown it fills.
-    wholeStrips_ = wholeStrips_ || (!info.tiled && planeCount_ == 1 &&
-                                    TIFFScanlineSize64(tiff) > kFirstStripRoom);
+    wholeStrips_ = wholeStrips_ ||
+                   (!info.tiled && planeCount_ == 1 && TIFFScanlineSize64(tiff) > kFirstStripRoom);
   } else {
     planeCount_ = info.separatePlanes ? info.samplesPerPixel : 1;
   }
@@ -288,9 +288,9 @@ void LibtiffRows::FillUnreachedRows(uint32_t top, uint32_t rows, uint64_t blockR
   const uint32_t blockHeight = std::min<uint32_t>(subsampledRows_, rows);
   // So many pixels end on a byte and on a sampling block, whatever their depth and sampling.
   constexpr uint32_t kPieceAlignment = 16;
-  const uint64_t pieceWidth = std::max<uint64_t>(
-      kPieceAlignment,
-      kFirstStripRoom / CeilDivide(blockRowBytes, Width()) / kPieceAlignment * kPieceAlignment);
+  const uint64_t pieceWidth =
+      std::max<uint64_t>(kPieceAlignment, kFirstStripRoom / CeilDivide(blockRowBytes, Width()) /
+                                              kPieceAlignment * kPieceAlignment);
   // Twice a piece's share of the row covers the rounding of its blocks.
   const uint64_t pieceBytes =
       std::min(blockRowBytes, 2 * CeilDivide(blockRowBytes * pieceWidth, Width()) + 64);

@@ -61,7 +61,7 @@ class LibtiffRows {
   const bool stopOnError_;
   const SamplePlacer placer_;
   uint32_t planeCount_;
-  bool rowByRow_ = false;        // Strips of whole pixels, read a scanline at a time.
+  bool rowByRow_ = false;  // Strips of whole pixels, read a scanline at a time.
   // Strips read whole: subsampled YCbCr, which libtiff reads only so, and rows too wide to be
   // taken before their data has filled them.
   bool wholeStrips_ = false;
