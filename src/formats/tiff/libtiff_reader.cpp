@@ -66,6 +66,10 @@ LibtiffRows::LibtiffRows(InputFile& file, const TiffImageInfo& info, bool stopOn
     TIFFGetFieldDefaulted(tiff, TIFFTAG_YCBCRSUBSAMPLING, &across, &down);
     wholeStrips_ = !info.tiled && photometric == PHOTOMETRIC_YCBCR && (across != 1 || down != 1);
     if (wholeStrips_) subsampledRows_ = std::max<uint16_t>(down, 1);
+    // A row of many samples that the conversion passes over can be far wider stored than
+    // delivered, so the strip is decoded into room that its data has shown it fills.
+    wholeStrips_ = wholeStrips_ ||
+                   (!info.tiled && planeCount_ == 1 && TIFFScanlineSize64(tiff) > kFirstStripRoom);
   } else {
     planeCount_ = info.separatePlanes ? info.samplesPerPixel : 1;
   }
@@ -222,7 +226,7 @@ void LibtiffRows::DecodeTileRow(uint32_t top) {
 uint32_t LibtiffRows::DecodeStrip(uint32_t top) {
   TIFF* const tiff = file_.Handle();
   const uint32_t rows = std::min(info_.grid.strile.height, info_.grid.image.height - top);
-  if (wholeStrips_) return DecodeSubsampledStrip(top, rows);
+  if (wholeStrips_) return DecodeWholeStrip(top, rows);
   // Each plane's rows in turn, since libtiff reads the rows of a strip only in order.
   const uint64_t storedRowBytes = TIFFScanlineSize64(tiff);
   stored_.clear();
@@ -245,17 +249,18 @@ uint32_t LibtiffRows::DecodeStrip(uint32_t top) {
 // libtiff decodes a subsampled strip only from its start, and only into room for all that it is
 // to decode. So a strip that claims more than kFirstStripRoom is decoded again into twice the room
 // for as long as its data fills the room: it costs at most twice what its data decodes to.
-uint32_t LibtiffRows::DecodeSubsampledStrip(uint32_t top, uint32_t rows) {
+uint32_t LibtiffRows::DecodeWholeStrip(uint32_t top, uint32_t rows) {
   TIFF* const tiff = file_.Handle();
   // A row of sampling blocks holds `subsampledRows_` rows.
   const uint64_t blockRowBytes = TIFFVStripSize64(tiff, subsampledRows_);
   const uint64_t stripBytes = TIFFVStripSize64(tiff, rows);
   Require(blockRowBytes != 0 && stripBytes != 0, eQUORErrorFailed);
   const uint32_t strip = TIFFComputeStrip(tiff, top, 0);
-  const uint64_t blockRows = CeilDivide(rows, subsampledRows_);
-  uint64_t roomRows = std::clamp<uint64_t>(kFirstStripRoom / blockRowBytes, 1, blockRows);
+  // Whole rows of blocks where one fits, else the first bytes of the first row.
+  uint64_t room = std::min(stripBytes, blockRowBytes <= kFirstStripRoom
+                                           ? kFirstStripRoom / blockRowBytes * blockRowBytes
+                                           : kFirstStripRoom);
   for (;;) {
-    const uint64_t room = std::min(roomRows * blockRowBytes, stripBytes);
     stored_.resize(room);
     file_.TakeDataEnded();
     const auto size = static_cast<tmsize_t>(room);
@@ -266,23 +271,37 @@ uint32_t LibtiffRows::DecodeSubsampledStrip(uint32_t top, uint32_t rows) {
       Require(!stopOnError_, eQUORErrorFailed);
       break;
     }
-    if (roomRows == blockRows) break;
-    roomRows = std::min(2 * roomRows, blockRows);
+    if (room == stripBytes) break;
+    room = std::min(2 * room, stripBytes);
   }
   const auto decodedRows =
-      static_cast<uint32_t>(std::min<uint64_t>(rows, roomRows * subsampledRows_));
+      static_cast<uint32_t>(std::min<uint64_t>(rows, room / blockRowBytes * subsampledRows_));
   Convert({stored_.data()}, 0, 0, top, {Width(), decodedRows}, Width(),
           GrowBand(decodedRows * BandRowBytes()));
-  if (decodedRows < rows) {
-    // The rows that the data cannot reach are those of zero samples, which are all alike.
-    stored_.assign(blockRowBytes, 0);
-    const uint32_t blockHeight = std::min<uint32_t>(subsampledRows_, rows - decodedRows);
-    Bytes block(blockHeight * BandRowBytes());
-    Convert({stored_.data()}, 0, 0, top + decodedRows, {Width(), blockHeight}, Width(),
-            block.data());
-    filledRow_.assign(block.begin(), block.begin() + static_cast<ptrdiff_t>(BandRowBytes()));
-  }
+  if (decodedRows < rows) FillUnreachedRows(top + decodedRows, rows - decodedRows, blockRowBytes);
   return top + decodedRows;
+}
+
+// The rows that the data cannot reach are those of zero samples, which are all alike. They are
+// converted a piece of the row at a time, since a stored row may be far wider than the data.
+void LibtiffRows::FillUnreachedRows(uint32_t top, uint32_t rows, uint64_t blockRowBytes) {
+  const uint32_t blockHeight = std::min<uint32_t>(subsampledRows_, rows);
+  // So many pixels end on a byte and on a sampling block, whatever their depth and sampling.
+  constexpr uint32_t kPieceAlignment = 16;
+  const uint64_t pieceWidth =
+      std::max<uint64_t>(kPieceAlignment, kFirstStripRoom / CeilDivide(blockRowBytes, Width()) /
+                                              kPieceAlignment * kPieceAlignment);
+  // Twice a piece's share of the row covers the rounding of its blocks.
+  const uint64_t pieceBytes =
+      std::min(blockRowBytes, 2 * CeilDivide(blockRowBytes * pieceWidth, Width()) + 64);
+  stored_.assign(pieceBytes, 0);
+  Bytes block(blockHeight * BandRowBytes());
+  const uint64_t pixelBytes = info_.layout.BytesPerPixel();
+  for (uint32_t x = 0; x < Width(); x += static_cast<uint32_t>(pieceWidth)) {
+    const auto width = static_cast<uint32_t>(std::min<uint64_t>(pieceWidth, Width() - x));
+    Convert({stored_.data()}, 0, x, top, {width, blockHeight}, Width(), &block[x * pixelBytes]);
+  }
+  filledRow_.assign(block.begin(), block.begin() + static_cast<ptrdiff_t>(BandRowBytes()));
 }
 
 void LibtiffRows::Convert(const std::array<const uint8_t*, kMaxComponents>& planes,

@@ -24,7 +24,7 @@ class LibtiffRows {
 
   // Passes over as many of the next rows, up to `rowCount`, as are known to be the one written to
   // `row`: those of strips of a row that share the data of the one delivered before, and those of
-  // a subsampled strip past the rows that its data fills, in tolerant mode. Answers how many.
+  // a strip read whole past the rows that its data fills, in tolerant mode. Answers how many.
   uint32_t ReadRepeated(uint8_t* row, uint32_t rowCount);
 
  private:
@@ -40,7 +40,8 @@ class LibtiffRows {
   void DecodeTileRow(uint32_t top);
   // These two answer the end of the rows that they decoded.
   uint32_t DecodeStrip(uint32_t top);
-  uint32_t DecodeSubsampledStrip(uint32_t top, uint32_t rows);
+  uint32_t DecodeWholeStrip(uint32_t top, uint32_t rows);
+  void FillUnreachedRows(uint32_t top, uint32_t rows, uint64_t blockRowBytes);
   // Writes the row `y`, which the band or its filled rows hold.
   void CopyBandRow(uint32_t y, uint8_t* row) const;
   // Reads with `read`, which answers libtiff's result, and fills what it could not read.
@@ -60,8 +61,10 @@ class LibtiffRows {
   const bool stopOnError_;
   const SamplePlacer placer_;
   uint32_t planeCount_;
-  bool rowByRow_ = false;        // Strips of whole pixels, read a scanline at a time.
-  bool wholeStrips_ = false;     // Subsampled YCbCr, which libtiff reads only a strip at a time.
+  bool rowByRow_ = false;  // Strips of whole pixels, read a scanline at a time.
+  // Strips read whole: subsampled YCbCr, which libtiff reads only so, and rows too wide to be
+  // taken before their data has filled them.
+  bool wholeStrips_ = false;
   uint16_t subsampledRows_ = 1;  // The rows of a sampling block of YCbCr.
 
   struct Rgba;

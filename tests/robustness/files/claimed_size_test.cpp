@@ -288,6 +288,16 @@ ByteVector HugeSubsampledStrips() {
                 .subsampling = {2, 2}});
 }
 
+// Deflate strips of two rows of 30000 pixels of 17000 grey samples each, whose data holds 4 KB.
+// The conversion to RGBA delivers one sample of each pixel: 120 KB a row of the 510 MB stored.
+ByteVector ManySampledRows() {
+  return Write({.size = {30000, 2},
+                .samples = 17000,
+                .photometric = PHOTOMETRIC_MINISBLACK,
+                .compression = COMPRESSION_ADOBE_DEFLATE,
+                .data = Deflated(ByteVector(4096))});
+}
+
 // A tiled LZW page of RGB, 512 x 512 in the file, claiming 60000 x 60000.
 ByteVector HugeLzwTiles() {
   Libtiff::Page page = {
@@ -554,6 +564,11 @@ const Case kCases[] = {
      },
      {100, 100}},
     {"tiled LZW TIFF claiming 60000 x 60000", HugeLzwTiles, {100, 100}},
+    {"Deflate TIFF of 17000 samples a pixel, 30000 x 2", ManySampledRows, {100, 100}},
+    {.name = "Deflate TIFF of 17000 samples a pixel, 30000 x 2, whole",
+     .file = ManySampledRows,
+     .target = {30000, 2},
+     .whole = true},
     {"subsampled YCbCr TIFF of RowsPerStrip 8192, claiming 60000 x 60000",
      HugeSubsampledStrips,
      {100, 100}},
