@@ -82,8 +82,7 @@ JPEGScaledDecoder::ResamplePlan JPEGScaledDecoder::BuildResamplePlan() {
       sumSlots = std::max(sumSlots, startedRows - top);
     }
   }
-  plan.fetched =
-      Array<uint8_t>(plan.stride * std::min(plan.sourceBandRows, frame.height));
+  plan.fetched = Array<uint8_t>(plan.stride * std::min(plan.sourceBandRows, frame.height));
   plan.sumSlots = sumSlots;
   plan.sums = Array<int32_t>(plan.stride * sumSlots);
   plan.laneRows = Array<uint8_t>(plan.stride * plan.laneCount);
