@@ -60,19 +60,22 @@ BicubicWeights::BicubicWeights(uint32_t sourceLength, uint32_t targetLength, dou
   }
 }
 
-void ResampleColumns(const uint8_t* first, size_t stride, const ResampleWeight& weight,
-                     uint8_t* out, size_t width) {
+void AddColumns(const uint8_t* first, size_t stride, const int16_t* coefficients, uint32_t count,
+                int32_t* sums, size_t width) {
   constexpr size_t kStripe = 512;
   for (size_t left = 0; left < width; left += kStripe) {
-    const size_t count = std::min(kStripe, width - left);
-    int32_t sums[kStripe] = {};
-    for (size_t tap = 0; tap < weight.count; ++tap) {
+    const size_t stripe = std::min(kStripe, width - left);
+    int32_t* const stripeSums = sums + left;
+    for (uint32_t tap = 0; tap < count; ++tap) {
       const uint8_t* const row = first + tap * stride + left;
-      const int16_t coefficient = weight.coefficients[tap];
-      for (size_t x = 0; x < count; ++x) sums[x] += coefficient * row[x];
+      const int16_t coefficient = coefficients[tap];
+      for (size_t x = 0; x < stripe; ++x) stripeSums[x] += coefficient * row[x];
     }
-    std::transform(sums, sums + count, out + left, ToLevel);
   }
+}
+
+void FinishColumns(const int32_t* sums, uint8_t* out, size_t width) {
+  std::transform(sums, sums + width, out, ToLevel);
 }
 
 void ResampleRow(const uint8_t* in, const BicubicWeights& weights, uint8_t* out, size_t step) {

@@ -29,9 +29,12 @@ class BicubicWeights {
   Array<int16_t> coefficients_;
 };
 
-// Makes one row of `width` samples from the weight's rows, of which `first` is the first.
-void ResampleColumns(const uint8_t* first, size_t stride, const ResampleWeight& weight,
-                     uint8_t* out, size_t width);
+// Adds to `sums` the `count` rows from `first` on, each of `width` samples, weighted by
+// `coefficients`. Integer sums make the order of the taps, and how they are split, no matter.
+void AddColumns(const uint8_t* first, size_t stride, const int16_t* coefficients, uint32_t count,
+                int32_t* sums, size_t width);
+// Makes samples of the sums of AddColumns.
+void FinishColumns(const int32_t* sums, uint8_t* out, size_t width);
 void ResampleRow(const uint8_t* in, const BicubicWeights& weights, uint8_t* out, size_t step);
 
 }  // namespace GXJPEG::Impl::inline Decoding

@@ -1,7 +1,7 @@
 #include "jpeg/decode/scaled_decoder.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cmath>
 
 #include "jpeg/decode/pipeline.h"
 
@@ -61,44 +61,72 @@ JPEGScaledDecoder::ResamplePlan JPEGScaledDecoder::BuildResamplePlan() {
 
   const double across = static_cast<double>(frame.width) / target.width;
   const double down = static_cast<double>(frame.height) / target.height;
+  // Near a ratio of one, a shorter fetch keeps fewer output rows summing at once.
+  const auto fetchRows = static_cast<uint32_t>(std::min<double>(kFetchRows, std::ceil(16 * down)));
   ResamplePlan plan = {.horizontal = {frame.width, target.width,
                                       GetOptions().simdEnabled ? SnapRatio(across) : across},
                        .vertical = {frame.height, target.height, down},
-                       .sourceBandRows = RoundUp(kFetchRows, JPEGDecoder::GetImageSize().rows),
+                       .sourceBandRows = RoundUp(fetchRows, JPEGDecoder::GetImageSize().rows),
                        .laneCount = std::clamp(GetOptions().threadCount, 1U, kBandRows),
                        .stride = size_t{frame.width} * frame.componentCount};
 
-  uint32_t tallestBand = 0;
+  // Follows the fetches that the bands will make, to learn how many rows sum at once.
+  uint32_t sumSlots = 1;
+  uint32_t endRow = 0;
+  uint32_t startedRows = 0;
   for (uint32_t top = 0; top < target.height; top += kBandRows) {
     const uint32_t last = std::min<uint32_t>(top + kBandRows, target.height) - 1;
-    tallestBand = std::max(tallestBand, plan.vertical[last].End() - plan.vertical[top].first);
+    while (endRow < plan.vertical[last].End()) {
+      endRow = std::min(endRow + plan.sourceBandRows, frame.height);
+      startedRows = FirstRowBeyond(plan.vertical, endRow, startedRows);
+      sumSlots = std::max(sumSlots, startedRows - top);
+    }
   }
-  plan.window =
-      Array<uint8_t>(plan.stride * std::min(tallestBand + plan.sourceBandRows, frame.height));
+  plan.fetched = Array<uint8_t>(plan.stride * std::min(plan.sourceBandRows, frame.height));
+  plan.sumSlots = sumSlots;
+  plan.sums = Array<int32_t>(plan.stride * sumSlots);
   plan.laneRows = Array<uint8_t>(plan.stride * plan.laneCount);
   return plan;
 }
 
-// The windows of neighbouring output rows leave no gap, so `firstRow` is never beyond the window.
-void JPEGScaledDecoder::FetchResampleRows(uint32_t firstRow, uint32_t endRow) {
-  ResamplePlan& plan = *plan_;
-  if (endRow <= plan.endRow) return;
-  const Frame& frame = GetFrame();
-  const size_t keptBytes = (plan.endRow - firstRow) * plan.stride;
-  std::memmove(plan.window.data(), plan.window.data() + (firstRow - plan.firstRow) * plan.stride,
-               keptBytes);
-  plan.firstRow = firstRow;
+uint32_t JPEGScaledDecoder::FirstRowBeyond(const BicubicWeights& vertical, uint32_t sourceEnd,
+                                           uint32_t row) {
+  while (row < vertical.size() && vertical[row].first < sourceEnd) ++row;
+  return row;
+}
 
+// Fetches source rows until output row `last` has all of its sum.
+void JPEGScaledDecoder::FetchAndSum(uint32_t top, uint32_t last) {
+  ResamplePlan& plan = *plan_;
+  const Frame& frame = GetFrame();
   OutputRequest request = {.format = GXJPEGDefaultColorFormat(frame.componentCount),
                            .planes = {.columnStride = 1,
                                       .rowStride = static_cast<int64_t>(plan.stride),
                                       .planeCount = static_cast<uint8_t>(frame.componentCount)}};
   for (uint32_t c = 0; c < frame.componentCount; ++c) {
-    request.planes.planes[c] = plan.window.data() + keptBytes + c * frame.width;
+    request.planes.planes[c] = plan.fetched.data() + c * frame.width;
   }
-  const uint32_t fetchedEnd = std::min(RoundUp(endRow, plan.sourceBandRows), frame.height);
-  DecodeFrameRows(request, fetchedEnd - plan.endRow);
-  plan.endRow = fetchedEnd;
+  while (plan.endRow < plan.vertical[last].End()) {
+    const uint32_t fetchedTop = plan.endRow;
+    const uint32_t fetchedEnd = std::min(fetchedTop + plan.sourceBandRows, frame.height);
+    DecodeFrameRows(request, fetchedEnd - fetchedTop);
+    plan.endRow = fetchedEnd;
+
+    const uint32_t startedRows = FirstRowBeyond(plan.vertical, fetchedEnd, plan.startedRows);
+    Pipeline(GetOptions().scheduler, "GXJpeg/ResampleImage", plan.laneCount)
+        .ForEach(startedRows - top, [&](uint32_t index, uint32_t /*lane*/) {
+          const uint32_t row = top + index;
+          int32_t* const sums = &plan.sums[row % plan.sumSlots * plan.stride];
+          if (row >= plan.startedRows) std::fill_n(sums, plan.stride, 0);
+          const ResampleWeight& weight = plan.vertical[row];
+          const uint32_t first = std::max(weight.first, fetchedTop);
+          const uint32_t end = std::min(weight.End(), fetchedEnd);
+          if (first >= end) return;
+          AddColumns(&plan.fetched[(first - fetchedTop) * plan.stride], plan.stride,
+                     weight.coefficients + (first - weight.first), end - first, sums, plan.stride);
+        });
+    plan.startedRows = startedRows;
+  }
 }
 
 void JPEGScaledDecoder::ResampleBand(const GXJPEGPlaneDescriptor& planes, uint32_t planesTop,
@@ -106,13 +134,11 @@ void JPEGScaledDecoder::ResampleBand(const GXJPEGPlaneDescriptor& planes, uint32
   ResamplePlan& plan = *plan_;
   const Frame& frame = GetFrame();
   const uint32_t top = deliveredRows_;
-  FetchResampleRows(plan.vertical[top].first, plan.vertical[top + rowCount - 1].End());
+  FetchAndSum(top, top + rowCount - 1);
   Pipeline(GetOptions().scheduler, "GXJpeg/ResampleImage", plan.laneCount)
       .ForEach(rowCount, [&](uint32_t index, uint32_t lane) {
-        const ResampleWeight& weight = plan.vertical[top + index];
         uint8_t* const row = &plan.laneRows[lane * plan.stride];
-        ResampleColumns(&plan.window[(weight.first - plan.firstRow) * plan.stride], plan.stride,
-                        weight, row, plan.stride);
+        FinishColumns(&plan.sums[(top + index) % plan.sumSlots * plan.stride], row, plan.stride);
         const int64_t offset = int64_t{top + index - planesTop} * planes.rowStride;
         for (uint32_t c = 0; c < frame.componentCount; ++c) {
           ResampleRow(row + c * frame.width, plan.horizontal, planes.planes[c] + offset,

@@ -22,21 +22,29 @@ class JPEGScaledDecoder final : public JPEGDecoder {
  private:
   static constexpr uint32_t kBandRows = 8;
 
+  // Columns are resampled as source rows arrive, into a sum for each output row that they reach,
+  // so that no more of the frame is held than one fetch, however tall the kernel.
   struct ResamplePlan {
     BicubicWeights horizontal;
     BicubicWeights vertical;
     uint32_t sourceBandRows;
     uint32_t laneCount;
-    // The window holds source rows firstRow to endRow, each as one row of every component.
+    // Each source row holds one row of every component.
     size_t stride;
-    Array<uint8_t> window;
-    uint32_t firstRow = 0;
+    // Source rows endRow - sourceBandRows to endRow, as far as the frame has them.
+    Array<uint8_t> fetched;
     uint32_t endRow = 0;
+    // Output row j sums into slot j % sumSlots, from its first fetch until it is delivered.
+    uint32_t sumSlots;
+    Array<int32_t> sums;
+    uint32_t startedRows = 0;
     Array<uint8_t> laneRows;
   };
 
   ResamplePlan BuildResamplePlan();
-  void FetchResampleRows(uint32_t firstRow, uint32_t endRow);
+  // The first output row, from `row` on, that no source row before `sourceEnd` reaches.
+  static uint32_t FirstRowBeyond(const BicubicWeights& vertical, uint32_t sourceEnd, uint32_t row);
+  void FetchAndSum(uint32_t top, uint32_t last);
   void ResampleBand(const GXJPEGPlaneDescriptor& planes, uint32_t planesTop, uint32_t rowCount);
 
   bool isSetToRgb_ = false;

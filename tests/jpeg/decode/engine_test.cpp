@@ -259,5 +259,57 @@ TEST(ScaledDecoder, FiltersColumnsAndThenRows) {
   }
 }
 
+// Reductions to a target keep their samples to the bit, whatever the ratio (so however many output
+// rows sum at once and however tall a fetch), the threads and the kernels.
+TEST(Engine, ResamplesToATargetAsItAlwaysHas) {
+  struct Case {
+    QUORDimension size;
+    uint32_t componentCount;
+    uint16_t targetWidth;
+    uint16_t targetHeight;
+    uint64_t checksums[2];  // Without the SIMD option and with it, which snaps the ratio.
+  };
+  const Case cases[] = {
+      {{200, 150}, 3, 199, 149, {15489109783179672128ULL, 11750642264058736147ULL}},
+      {{200, 150}, 3, 100, 150, {15041119864537679541ULL, 4742810627417024530ULL}},
+      {{200, 150}, 1, 17, 9, {15787055735082570398ULL, 15787055735082570398ULL}},
+      {{64, 900}, 3, 30, 3, {16457086148695987102ULL, 17990179352521111017ULL}},
+      {{900, 64}, 3, 3, 60, {17797471377187036255ULL, 6286511736042116968ULL}},
+      {{333, 777}, 3, 48, 32, {8219045381744992780ULL, 9686162237419919693ULL}},
+      {{333, 777}, 1, 332, 300, {7894947055353515276ULL, 1436913365048422634ULL}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size.width << " x " << c.size.height << " to "
+                                    << c.targetWidth << " x " << c.targetHeight);
+    const ByteVector file = MakeJpeg(SmoothImage(c.size, c.componentCount));
+    for (const uint32_t threadCount : {1U, 4U}) {
+      for (const bool simd : {false, true}) {
+        const Image image = EngineDecode(file, {.parameters = {0, 0, c.targetWidth, c.targetHeight},
+                                                .threadCount = threadCount,
+                                                .simd = simd});
+        uint64_t checksum = 14695981039346656037ULL;
+        for (const uint8_t byte : image.bytes) checksum = (checksum ^ byte) * 1099511628211ULL;
+        EXPECT_EQ(checksum, c.checksums[simd]) << threadCount << simd;
+      }
+    }
+  }
+}
+
+// A reduction holds one fetch of full rows and a sum for each output row that the fetch reaches,
+// never the source rows of a whole output band: a frame that claims 60000 x 60000 over a few
+// blocks of data costs what its width and the target cover.
+TEST(Engine, ReducesATallClaimInLittleMemory) {
+  ByteVector file = MakeJpeg(SmoothImage({64, 64}, 3));
+  const size_t frame = FindJpegMarker(file, kSOF0);
+  for (const size_t side : {frame + 5, frame + 7}) {
+    file[side] = 60000 >> 8;
+    file[side + 1] = 60000 & 0xFF;
+  }
+  const AllocationWatch watch;
+  // The data ends long before the frame does; whatever the verdict, the cost is what is tested.
+  StatusOf(file, {.parameters = {0, 0, 48, 32}});
+  EXPECT_LT(watch.PeakBytes(), size_t{64} << 20);
+}
+
 }  // namespace
 }  // namespace QUOR::Test
