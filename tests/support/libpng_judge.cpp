@@ -68,15 +68,24 @@ Image ReadWithLibpng(ByteSpan file, LibpngPixels pixels) {
   return image;
 }
 
-ByteVector WriteWithLibpng(const Image& image, bool interlaced) {
-  ByteVector file;
-  Writer writer;
-  auto& [png, info] = writer;
+namespace {
+
+// Has libpng append what it writes to `file`.
+void WriteInto(png_structp png, ByteVector& file) {
   const auto append = [](png_structp self, png_bytep data, size_t size) {
     auto& bytes = *static_cast<ByteVector*>(png_get_io_ptr(self));
     bytes.insert(bytes.end(), data, data + size);
   };
   png_set_write_fn(png, &file, append, [](png_structp) {});
+}
+
+}  // namespace
+
+ByteVector WriteWithLibpng(const Image& image, bool interlaced) {
+  ByteVector file;
+  Writer writer;
+  auto& [png, info] = writer;
+  WriteInto(png, file);
 
   const int colorType = (image.componentCount >= 3 ? PNG_COLOR_MASK_COLOR : 0) |
                         (image.componentCount % 2 == 0 ? PNG_COLOR_MASK_ALPHA : 0);
@@ -96,11 +105,7 @@ ByteVector WriteWithLibpng(const PngPlan& plan,
   ByteVector file;
   Writer writer;
   auto& [png, info] = writer;
-  const auto append = [](png_structp self, png_bytep data, size_t size) {
-    auto& bytes = *static_cast<ByteVector*>(png_get_io_ptr(self));
-    bytes.insert(bytes.end(), data, data + size);
-  };
-  png_set_write_fn(png, &file, append, [](png_structp) {});
+  WriteInto(png, file);
   png_set_benign_errors(png, 1);  // An index beyond the palette may be what the test is after.
   png_set_compression_level(png, 9);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
