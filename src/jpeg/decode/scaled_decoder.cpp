@@ -63,10 +63,15 @@ JPEGScaledDecoder::ResamplePlan JPEGScaledDecoder::BuildResamplePlan() {
   const double down = static_cast<double>(frame.height) / target.height;
   // Near a ratio of one, a shorter fetch keeps fewer output rows summing at once.
   const auto fetchRows = static_cast<uint32_t>(std::min<double>(kFetchRows, std::ceil(16 * down)));
+  // A fetch is a whole number of the driver's bands. A driver that decodes its scans into a store
+  // of the whole frame first calls the whole frame its band, yet delivers any number of MCU rows
+  // from the store: its fetches are MCU rows, or a fetch would hold every row of the frame.
+  const uint32_t band = JPEGDecoder::GetImageSize().rows;
+  const uint32_t fetchUnit = band < frame.height ? band : frame.McuHeight();
   ResamplePlan plan = {.horizontal = {frame.width, target.width,
                                       GetOptions().simdEnabled ? SnapRatio(across) : across},
                        .vertical = {frame.height, target.height, down},
-                       .sourceBandRows = RoundUp(fetchRows, JPEGDecoder::GetImageSize().rows),
+                       .sourceBandRows = RoundUp(fetchRows, fetchUnit),
                        .laneCount = std::clamp(GetOptions().threadCount, 1U, kBandRows),
                        .stride = size_t{frame.width} * frame.componentCount};
 

@@ -296,19 +296,32 @@ TEST(Engine, ResamplesToATargetAsItAlwaysHas) {
 }
 
 // A reduction holds one fetch of full rows and a sum for each output row that the fetch reaches,
-// never the source rows of a whole output band: a frame that claims 60000 x 60000 over a few
-// blocks of data costs what its width and the target cover.
+// never the source rows of a whole output band, nor of a whole progressive frame, whose driver
+// calls the frame its band: a frame that claims far more than its few blocks of data costs what
+// its width and the target cover.
 TEST(Engine, ReducesATallClaimInLittleMemory) {
-  ByteVector file = MakeJpeg(SmoothImage({64, 64}, 3));
-  const size_t frame = FindJpegMarker(file, kSOF0);
-  for (const size_t side : {frame + 5, frame + 7}) {
-    file[side] = 60000 >> 8;
-    file[side + 1] = 60000 & 0xFF;
+  struct Case {
+    bool progressive;
+    QUORDimension claim;
+  };
+  const Case cases[] = {{false, {60000, 60000}}, {true, {60000, 60000}}, {true, {65518, 600}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.claim << (c.progressive ? " progressive" : ""));
+    ByteVector file = MakeJpeg(SmoothImage({64, 64}, 3), {.progressive = c.progressive});
+    const size_t frame = FindJpegMarker(file, c.progressive ? kSOF2 : kSOF0);
+    const size_t height = frame + 5;
+    const size_t width = frame + 7;
+    file[height] = c.claim.height >> 8;
+    file[height + 1] = c.claim.height & 0xFF;
+    file[width] = c.claim.width >> 8;
+    file[width + 1] = c.claim.width & 0xFF;
+    for (const uint32_t threadCount : {1U, 4U}) {
+      const AllocationWatch watch;
+      // The data ends long before the frame does; whatever the verdict, the cost is what is tested.
+      StatusOf(file, {.parameters = {0, 0, 48, 32}, .threadCount = threadCount});
+      EXPECT_LT(watch.PeakBytes(), size_t{64} << 20) << threadCount;
+    }
   }
-  const AllocationWatch watch;
-  // The data ends long before the frame does; whatever the verdict, the cost is what is tested.
-  StatusOf(file, {.parameters = {0, 0, 48, 32}});
-  EXPECT_LT(watch.PeakBytes(), size_t{64} << 20);
 }
 
 }  // namespace
