@@ -491,10 +491,13 @@ const Case kCases[] = {
      // A whole decode is held to memory; this one's time is libpng's own taking apart of the
      // passes.
      .seconds = 3},
-    {"interlaced 1-bit grey PNG of 23000 x 23000",
-     [] { return BlankInterlacedPng(PNG_COLOR_TYPE_GRAY); },
-     {100, 100},
-     {eQUORResamplingBicubic, eQUORResamplingBicubicAutomatic}},
+    // 0.63 to 1.12 s on one quiet machine from run to run, half of it libpng and zlib: the second
+    // that the others have is what this row reaches at best, and it is held to what it reaches.
+    {.name = "interlaced 1-bit grey PNG of 23000 x 23000",
+     .file = [] { return BlankInterlacedPng(PNG_COLOR_TYPE_GRAY); },
+     .target = {100, 100},
+     .methods = {eQUORResamplingBicubic, eQUORResamplingBicubicAutomatic},
+     .seconds = 2},
     {"tiled Deflate TIFF claiming 60000 x 60000", HugeTiledTiff, {100, 100}},
     {"uncompressed RGB TIFF of one strip of 64 bytes, claiming 20000 x 20000",
      [] { return Write({.size = kTiffClaim, .data = ByteVector(64, 7)}); },
@@ -554,7 +557,9 @@ const Case kCases[] = {
                          .colorMap = std::vector<uint16_t>(3 * 256, 0x8000)});
          },
      .target = {100, 100},
-     .whole = true},
+     .whole = true,
+     // A whole decode is held to memory; this one's time is writing the host's 1.2 GB.
+     .seconds = 3},
     {"Deflate TIFF of RowsPerStrip 8192, claiming 60000 x 60000",
      [] {
        return Write({.size = {60000, 60000},
