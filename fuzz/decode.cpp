@@ -12,13 +12,20 @@ namespace {
 // What the passes of an interlaced PNG take at the file's own depth, from its header; 0 for any
 // other file. Each row of a pass begins with a byte that names its filter.
 uint64_t InterlacedPassBytes(ByteSpan file) {
-  constexpr size_t kHeaderEnd = 29;  // Signature, chunk length and name, and the header's fields.
-  if (file.size() < kHeaderEnd || file[28] != 1) return 0;
+  // Where the header's fields lie, behind the signature and the chunk's length and name.
+  constexpr size_t kWidth = 16, kHeight = 20, kBitDepth = 24, kColorType = 25, kInterlace = 28;
+  if (file.size() <= kInterlace || file[kInterlace] != 1) return 0;
   const auto word = [&](size_t at) { return Impl::LoadBE<uint32_t>(&file[at]); };
+  // Samples a pixel by colour type: grey, none, RGB, palette index, grey and alpha, none, RGBA.
   constexpr uint8_t kSamples[] = {1, 0, 3, 1, 2, 0, 4};
-  const uint8_t colorType = file[25];
-  const uint64_t bitsPerPixel = uint64_t{file[24]} * (colorType < 7 ? kSamples[colorType] : 4);
-  return (uint64_t{word(16)} * bitsPerPixel / 8 + 2) * word(20);
+  constexpr uint8_t kMostSamples = 4;
+  const uint8_t colorType = file[kColorType];
+  const uint64_t samples = colorType < std::size(kSamples) ? kSamples[colorType] : kMostSamples;
+  const uint64_t bitsPerPixel = uint64_t{file[kBitDepth]} * samples;
+  // The passes have 15 rows for every 8 of the image, each with a filter byte and up to one byte of
+  // rounding: under four bytes a row of the image.
+  constexpr uint64_t kRowOverhead = 4;
+  return (uint64_t{word(kWidth)} * bitsPerPixel / 8 + kRowOverhead) * word(kHeight);
 }
 
 using namespace Test;
