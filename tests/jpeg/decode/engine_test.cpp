@@ -296,19 +296,31 @@ TEST(Engine, ResamplesToATargetAsItAlwaysHas) {
   }
 }
 
-// A reduction holds one fetch of full rows and a sum for each output row that the fetch reaches,
-// never the source rows of a whole output band, nor of a whole progressive frame, whose driver
-// calls the frame its band: a frame that claims far more than its few blocks of data costs what
-// its width and the target cover.
+// A reduction holds one fetch of full rows and either a sum for each output row that the fetch
+// reaches or, where that would be more, the source rows that a band of output rows spans: never
+// the source rows of a whole output band of a tall kernel, nor of a whole progressive frame, whose
+// driver calls the frame its band, nor a sum for each output row of a tall fetch. A frame that
+// claims far more than its few blocks of data costs what its width and the target cover. With a
+// restart marker after every MCU row, each thread decodes a row of its own and the fetch is as
+// tall as the threads make it; a ratio near one then reaches an output row for every source row.
 TEST(Engine, ReducesATallClaimInLittleMemory) {
   struct Case {
     bool progressive;
     QUORDimension claim;
+    uint16_t targetWidth = 48;
+    uint16_t targetHeight = 32;
+    uint32_t restartRows = 0;
   };
-  const Case cases[] = {{false, {60000, 60000}}, {true, {60000, 60000}}, {true, {65518, 600}}};
+  const Case cases[] = {{false, {60000, 60000}},
+                        {true, {60000, 60000}},
+                        {true, {65518, 600}},
+                        {false, {65535, 1000}, 65534, 1000, 1},
+                        {false, {65535, 2000}, 1000, 1999, 1}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.claim << (c.progressive ? " progressive" : ""));
-    ByteVector file = MakeJpeg(SmoothImage({64, 64}, 3), {.progressive = c.progressive});
+    SCOPED_TRACE(testing::Message() << c.claim << " to " << c.targetWidth << " x " << c.targetHeight
+                                    << (c.progressive ? " progressive" : ""));
+    ByteVector file = MakeJpeg(SmoothImage({64, 64}, 3),
+                               {.restartRows = c.restartRows, .progressive = c.progressive});
     const size_t frame = FindJpegMarker(file, c.progressive ? kSOF2 : kSOF0);
     const size_t height = frame + 5;
     const size_t width = frame + 7;
@@ -316,10 +328,11 @@ TEST(Engine, ReducesATallClaimInLittleMemory) {
     file[height + 1] = c.claim.height & 0xFF;
     file[width] = c.claim.width >> 8;
     file[width + 1] = c.claim.width & 0xFF;
-    for (const uint32_t threadCount : {1U, 4U}) {
+    for (const uint32_t threadCount : {1U, 4U, 16U}) {
       const AllocationWatch watch;
       // The data ends long before the frame does; whatever the verdict, the cost is what is tested.
-      StatusOf(file, {.parameters = {0, 0, 48, 32}, .threadCount = threadCount});
+      StatusOf(file,
+               {.parameters = {0, 0, c.targetWidth, c.targetHeight}, .threadCount = threadCount});
       EXPECT_LT(watch.PeakBytes(), size_t{64} << 20) << threadCount;
     }
   }
