@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "jpeg/decode/band_bytes.h"
 #include "jpeg/decode/pipeline.h"
@@ -211,6 +212,8 @@ class BufferedDriver final : public PipelinedDriver {
   uint32_t DecodeScans(CoefficientStore& store) {
     const uint32_t mcuCount = frame_.mcusAcross * frame_.mcusDown;
     std::array<uint32_t, kMaxComponents> reached = {};
+    // The MCU rows that each component's first DC scan reached, once there has been one.
+    std::array<std::optional<uint32_t>, kMaxComponents> firstRows = {};
     bool isCut = false;
     // Rows below the first cut of a first scan are never delivered, so no later scan decodes them.
     uint32_t rowLimit = frame_.mcusDown;
@@ -218,9 +221,16 @@ class BufferedDriver final : public PipelinedDriver {
       const Scan& scan = header_.scan;
       uint32_t scanReached = 0;
       if (frame_.IsProgressive()) {
+        const bool isFirstDc = scan.ss == 0 && scan.ah == 0;
         const uint32_t rows =
-            DecodeProgressive(header_, source_.stream, source_.warnings, store, rowLimit);
-        if (scan.ss == 0 && scan.ah == 0) rowLimit = std::min(rowLimit, rows);
+            DecodeProgressive(header_, source_.stream, source_.warnings, store,
+                              isFirstDc ? rowLimit : std::min(rowLimit, LaterScanLimit(firstRows)));
+        if (isFirstDc) {
+          rowLimit = std::min(rowLimit, rows);
+          for (const ScanComponent& component : scan.Components()) {
+            firstRows[component.index] = rows;
+          }
+        }
         scanReached = rows * frame_.mcusAcross;
       } else {
         scanReached = DecodeSequential(header_, source_.stream, source_.warnings, store);
@@ -240,6 +250,24 @@ class BufferedDriver final : public PipelinedDriver {
       source_.warnings.TolerateCut();
     }
     return first;
+  }
+
+  // A later scan adds to what the first DC scan of its component made, and so only to the rows
+  // that this reached. Each block of those cost that scan a code, so the store follows the data;
+  // a run of empty bands costs no data at all, and a few bytes of them would otherwise hold the
+  // whole frame. A later scan before its component's first DC scan breaks the order that encoders
+  // keep: nothing says that its rows will ever have a DC scan, so it is passed over as damage.
+  uint32_t LaterScanLimit(const std::array<std::optional<uint32_t>, kMaxComponents>& firstRows) {
+    uint32_t limit = frame_.mcusDown;
+    for (const ScanComponent& component : header_.scan.Components()) {
+      const std::optional<uint32_t> rows = firstRows[component.index];
+      if (!rows) {
+        Require(source_.warnings.ReportWarning(eGXJPEGErrorBadScanHeader),
+                eGXJPEGErrorBadScanHeader);
+      }
+      limit = std::min(limit, rows.value_or(0));
+    }
+    return limit;
   }
 
   void ClearMcusFrom(Block* mcuRow, uint32_t firstMcu) const {

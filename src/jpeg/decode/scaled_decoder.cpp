@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "jpeg/decode/pipeline.h"
 
@@ -75,21 +76,28 @@ JPEGScaledDecoder::ResamplePlan JPEGScaledDecoder::BuildResamplePlan() {
                        .laneCount = std::clamp(GetOptions().threadCount, 1U, kBandRows),
                        .stride = size_t{frame.width} * frame.componentCount};
 
-  // Follows the fetches that the bands will make, to learn how many rows sum at once.
+  // Follows the fetches that the bands will make, to learn how many rows sum at once, and how many
+  // source rows the output rows of a band span.
   uint32_t sumSlots = 1;
   uint32_t endRow = 0;
   uint32_t startedRows = 0;
+  uint32_t bandSpan = 0;
   for (uint32_t top = 0; top < target.height; top += kBandRows) {
     const uint32_t last = std::min<uint32_t>(top + kBandRows, target.height) - 1;
+    bandSpan = std::max(bandSpan, plan.vertical[last].End() - plan.vertical[top].first);
     while (endRow < plan.vertical[last].End()) {
       endRow = std::min(endRow + plan.sourceBandRows, frame.height);
       startedRows = FirstRowBeyond(plan.vertical, endRow, startedRows);
       sumSlots = std::max(sumSlots, startedRows - top);
     }
   }
-  plan.fetched = Array<uint8_t>(plan.stride * std::min(plan.sourceBandRows, frame.height));
-  plan.sumSlots = sumSlots;
-  plan.sums = Array<int32_t>(plan.stride * sumSlots);
+  // Beside the fetch, which both ways hold, each holds this many rows' worth of the frame: a sum
+  // takes four bytes a sample. The ways only differ in memory; the same products are added.
+  plan.keepsRows = size_t{bandSpan} + size_t{4} * plan.laneCount < size_t{4} * sumSlots;
+  const uint32_t heldRows = plan.sourceBandRows + (plan.keepsRows ? bandSpan : 0);
+  plan.rows = Array<uint8_t>(plan.stride * std::min(heldRows, frame.height));
+  plan.sumSlots = plan.keepsRows ? plan.laneCount : sumSlots;
+  plan.sums = Array<int32_t>(plan.stride * plan.sumSlots);
   plan.laneRows = Array<uint8_t>(plan.stride * plan.laneCount);
   return plan;
 }
@@ -100,22 +108,31 @@ uint32_t JPEGScaledDecoder::FirstRowBeyond(const BicubicWeights& vertical, uint3
   return row;
 }
 
-// Fetches source rows until output row `last` has all of its sum.
+// Fetches source rows until output row `last` has all of them, dropping those that no output row
+// from `top` on needs, and sums them into the output rows that they reach unless they are kept.
 void JPEGScaledDecoder::FetchAndSum(uint32_t top, uint32_t last) {
   ResamplePlan& plan = *plan_;
   const Frame& frame = GetFrame();
-  OutputRequest request = {.format = GXJPEGDefaultColorFormat(frame.componentCount),
-                           .planes = {.columnStride = 1,
-                                      .rowStride = static_cast<int64_t>(plan.stride),
-                                      .planeCount = static_cast<uint8_t>(frame.componentCount)}};
-  for (uint32_t c = 0; c < frame.componentCount; ++c) {
-    request.planes.planes[c] = plan.fetched.data() + c * frame.width;
-  }
   while (plan.endRow < plan.vertical[last].End()) {
+    const uint32_t keepFrom =
+        plan.keepsRows ? std::min(plan.vertical[top].first, plan.endRow) : plan.endRow;
+    std::memmove(plan.rows.data(), &plan.rows[(keepFrom - plan.keptTop) * plan.stride],
+                 (plan.endRow - keepFrom) * plan.stride);
+    plan.keptTop = keepFrom;
+
     const uint32_t fetchedTop = plan.endRow;
     const uint32_t fetchedEnd = std::min(fetchedTop + plan.sourceBandRows, frame.height);
+    uint8_t* const fetched = &plan.rows[(fetchedTop - plan.keptTop) * plan.stride];
+    OutputRequest request = {.format = GXJPEGDefaultColorFormat(frame.componentCount),
+                             .planes = {.columnStride = 1,
+                                        .rowStride = static_cast<int64_t>(plan.stride),
+                                        .planeCount = static_cast<uint8_t>(frame.componentCount)}};
+    for (uint32_t c = 0; c < frame.componentCount; ++c) {
+      request.planes.planes[c] = fetched + c * frame.width;
+    }
     DecodeFrameRows(request, fetchedEnd - fetchedTop);
     plan.endRow = fetchedEnd;
+    if (plan.keepsRows) continue;
 
     const uint32_t startedRows = FirstRowBeyond(plan.vertical, fetchedEnd, plan.startedRows);
     Pipeline(GetOptions().scheduler, "GXJpeg/ResampleImage", plan.laneCount)
@@ -127,11 +144,23 @@ void JPEGScaledDecoder::FetchAndSum(uint32_t top, uint32_t last) {
           const uint32_t first = std::max(weight.first, fetchedTop);
           const uint32_t end = std::min(weight.End(), fetchedEnd);
           if (first >= end) return;
-          AddColumns(&plan.fetched[(first - fetchedTop) * plan.stride], plan.stride,
+          AddColumns(&fetched[(first - fetchedTop) * plan.stride], plan.stride,
                      weight.coefficients + (first - weight.first), end - first, sums, plan.stride);
         });
     plan.startedRows = startedRows;
   }
+}
+
+// The whole sum of output row `row`, which lane `lane` is making.
+const int32_t* JPEGScaledDecoder::SumsOf(uint32_t row, uint32_t lane) {
+  ResamplePlan& plan = *plan_;
+  if (!plan.keepsRows) return &plan.sums[row % plan.sumSlots * plan.stride];
+  int32_t* const sums = &plan.sums[lane * plan.stride];
+  std::fill_n(sums, plan.stride, 0);
+  const ResampleWeight& weight = plan.vertical[row];
+  AddColumns(&plan.rows[(weight.first - plan.keptTop) * plan.stride], plan.stride,
+             weight.coefficients, weight.count, sums, plan.stride);
+  return sums;
 }
 
 void JPEGScaledDecoder::ResampleBand(const GXJPEGPlaneDescriptor& planes, uint32_t planesTop,
@@ -143,7 +172,7 @@ void JPEGScaledDecoder::ResampleBand(const GXJPEGPlaneDescriptor& planes, uint32
   Pipeline(GetOptions().scheduler, "GXJpeg/ResampleImage", plan.laneCount)
       .ForEach(rowCount, [&](uint32_t index, uint32_t lane) {
         uint8_t* const row = &plan.laneRows[lane * plan.stride];
-        FinishColumns(&plan.sums[(top + index) % plan.sumSlots * plan.stride], row, plan.stride);
+        FinishColumns(SumsOf(top + index, lane), row, plan.stride);
         const int64_t offset = int64_t{top + index - planesTop} * planes.rowStride;
         for (uint32_t c = 0; c < frame.componentCount; ++c) {
           ResampleRow(row + c * frame.width, plan.horizontal, planes.planes[c] + offset,

@@ -22,8 +22,11 @@ class JPEGScaledDecoder final : public JPEGDecoder {
  private:
   static constexpr uint32_t kBandRows = 8;
 
-  // Columns are resampled as source rows arrive, into a sum for each output row that they reach,
-  // so that no more of the frame is held than one fetch, however tall the kernel.
+  // Columns are resampled in one of two ways, which give the same sums. Where a target row draws
+  // on many source rows (a reduction), source rows are added as they arrive into a sum for each
+  // output row that they reach, so that no more of the frame is held than one fetch, however tall
+  // the kernel. Where it draws on few, so that one fetch reaches many output rows, the source rows
+  // that the open output rows need are kept instead, and each output row is summed as it is made.
   struct ResamplePlan {
     BicubicWeights horizontal;
     BicubicWeights vertical;
@@ -31,10 +34,14 @@ class JPEGScaledDecoder final : public JPEGDecoder {
     uint32_t laneCount;
     // Each source row holds one row of every component.
     size_t stride;
-    // Source rows endRow - sourceBandRows to endRow, as far as the frame has them.
-    Array<uint8_t> fetched;
+    bool keepsRows;
+    // Source rows keptTop to endRow, as far as the frame has them: one fetch, or with keepsRows
+    // also the rows before it that the open output rows need.
+    Array<uint8_t> rows;
+    uint32_t keptTop = 0;
     uint32_t endRow = 0;
-    // Output row j sums into slot j % sumSlots, from its first fetch until it is delivered.
+    // Output row j sums into slot j % sumSlots, from its first fetch until it is delivered; with
+    // keepsRows, each lane sums the row that it makes into the slot of its number.
     uint32_t sumSlots;
     Array<int32_t> sums;
     uint32_t startedRows = 0;
@@ -45,6 +52,7 @@ class JPEGScaledDecoder final : public JPEGDecoder {
   // The first output row, from `row` on, that no source row before `sourceEnd` reaches.
   static uint32_t FirstRowBeyond(const BicubicWeights& vertical, uint32_t sourceEnd, uint32_t row);
   void FetchAndSum(uint32_t top, uint32_t last);
+  const int32_t* SumsOf(uint32_t row, uint32_t lane);
   void ResampleBand(const GXJPEGPlaneDescriptor& planes, uint32_t planesTop, uint32_t rowCount);
 
   bool isSetToRgb_ = false;

@@ -7,6 +7,7 @@
 #include "formats/jpeg/engine.h"
 #include "jpeg/syntax.h"
 #include "platform/processor.h"
+#include "support/byte_builder.h"
 #include "support/test_allocator.h"
 
 namespace QUOR::Test {
@@ -295,19 +296,31 @@ TEST(Engine, ResamplesToATargetAsItAlwaysHas) {
   }
 }
 
-// A reduction holds one fetch of full rows and a sum for each output row that the fetch reaches,
-// never the source rows of a whole output band, nor of a whole progressive frame, whose driver
-// calls the frame its band: a frame that claims far more than its few blocks of data costs what
-// its width and the target cover.
+// A reduction holds one fetch of full rows and either a sum for each output row that the fetch
+// reaches or, where that would be more, the source rows that a band of output rows spans: never
+// the source rows of a whole output band of a tall kernel, nor of a whole progressive frame, whose
+// driver calls the frame its band, nor a sum for each output row of a tall fetch. A frame that
+// claims far more than its few blocks of data costs what its width and the target cover. With a
+// restart marker after every MCU row, each thread decodes a row of its own and the fetch is as
+// tall as the threads make it; a ratio near one then reaches an output row for every source row.
 TEST(Engine, ReducesATallClaimInLittleMemory) {
   struct Case {
     bool progressive;
     QUORDimension claim;
+    uint16_t targetWidth = 48;
+    uint16_t targetHeight = 32;
+    uint32_t restartRows = 0;
   };
-  const Case cases[] = {{false, {60000, 60000}}, {true, {60000, 60000}}, {true, {65518, 600}}};
+  const Case cases[] = {{false, {60000, 60000}},
+                        {true, {60000, 60000}},
+                        {true, {65518, 600}},
+                        {false, {65535, 1000}, 65534, 1000, 1},
+                        {false, {65535, 2000}, 1000, 1999, 1}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.claim << (c.progressive ? " progressive" : ""));
-    ByteVector file = MakeJpeg(SmoothImage({64, 64}, 3), {.progressive = c.progressive});
+    SCOPED_TRACE(testing::Message() << c.claim << " to " << c.targetWidth << " x " << c.targetHeight
+                                    << (c.progressive ? " progressive" : ""));
+    ByteVector file = MakeJpeg(SmoothImage({64, 64}, 3),
+                               {.restartRows = c.restartRows, .progressive = c.progressive});
     const size_t frame = FindJpegMarker(file, c.progressive ? kSOF2 : kSOF0);
     const size_t height = frame + 5;
     const size_t width = frame + 7;
@@ -315,12 +328,70 @@ TEST(Engine, ReducesATallClaimInLittleMemory) {
     file[height + 1] = c.claim.height & 0xFF;
     file[width] = c.claim.width >> 8;
     file[width + 1] = c.claim.width & 0xFF;
-    for (const uint32_t threadCount : {1U, 4U}) {
+    for (const uint32_t threadCount : {1U, 4U, 16U}) {
       const AllocationWatch watch;
       // The data ends long before the frame does; whatever the verdict, the cost is what is tested.
-      StatusOf(file, {.parameters = {0, 0, 48, 32}, .threadCount = threadCount});
+      StatusOf(file,
+               {.parameters = {0, 0, c.targetWidth, c.targetHeight}, .threadCount = threadCount});
       EXPECT_LT(watch.PeakBytes(), size_t{64} << 20) << threadCount;
     }
+  }
+}
+
+// A progressive frame of `claim`, three components with Y sampled 2 x 1, whose only scans are a
+// first AC scan of each component, wholly runs of empty bands: 15 bits reach 32767 blocks.
+ByteVector LaterScansAlone(QUORDimension claim) {
+  ByteBuilder file;
+  const auto segment = [&](uint8_t marker, uint16_t length) {
+    file.BE(1, 0xFF).BE(1, marker).BE(2, length);
+  };
+  file.BE(1, 0xFF).BE(1, kSOI);
+  segment(kDQT, 67);
+  file.BE(1, 0).Add(ByteVector(kBlockSize, 1));
+  segment(kSOF2, 17);
+  file.BE(1, 8).BE(2, claim.height).BE(2, claim.width).BE(1, 3);
+  for (const int component : {1, 2, 3})
+    file.BE(1, component).BE(1, component == 1 ? 0x21 : 0x11).BE(1, 0);
+  // One code of one bit in each table: a DC difference of 0, and EOB14.
+  for (const int tableClass : {0x00, 0x10}) {
+    segment(kDHT, 20);
+    file.BE(1, tableClass).BE(1, 1).Zeros(15).BE(1, tableClass == 0 ? 0 : 0xE0);
+  }
+  const uint32_t linesDown = (claim.height + 7) / 8;
+  for (const int component : {1, 2, 3}) {
+    segment(kSOS, 8);
+    file.BE(1, 1).BE(1, component).BE(1, 0).BE(1, 1).BE(1, 63).BE(1, 0);
+    const uint32_t blocksAcross = ((component == 1 ? claim.width : (claim.width + 1) / 2) + 7) / 8;
+    std::vector<bool> bits;
+    for (uint64_t left = uint64_t{blocksAcross} * linesDown; left > 0;
+         left -= std::min<uint64_t>(left, 32767)) {
+      bits.push_back(false);
+      bits.insert(bits.end(), 14, true);
+    }
+    bits.resize((bits.size() + 7) / 8 * 8, true);
+    for (size_t i = 0; i < bits.size(); i += 8) {
+      uint8_t byte = 0;
+      for (size_t b = 0; b < 8; ++b) byte = static_cast<uint8_t>(byte << 1 | bits[i + b]);
+      file.BE(1, byte);
+      if (byte == 0xFF) file.BE(1, 0);
+    }
+  }
+  file.BE(1, 0xFF).BE(1, kEOI);
+  return file.bytes;
+}
+
+// Later scans add only to the rows that their component's first DC scan reached, which cost that
+// scan a code for each of their blocks: runs of empty bands before it hold no rows, however many
+// they reach. Such a frame has nothing to show; it is damage, and its cost is what is tested.
+TEST(Engine, HoldsNoRowsThatOnlyLaterScansReach) {
+  const ByteVector file = LaterScansAlone({28689, 600});
+  for (const uint32_t threadCount : {1U, 4U}) {
+    const AllocationWatch watch;
+    EXPECT_EQ(StatusOf(file, {.parameters = {0, 0, 48, 32}, .threadCount = threadCount}),
+              eGXJPEGErrorUnexpectedEndOfData);
+    EXPECT_LT(watch.PeakBytes(), size_t{16} << 20) << threadCount;
+    EXPECT_EQ(StatusOf(file, {.parameters = {0, 0, 48, 32}, .strict = true}),
+              eGXJPEGErrorBadScanHeader);
   }
 }
 

@@ -374,6 +374,14 @@ ByteVector ProgressiveJpegWithAnEmptyFirstScan() {
   return jpeg.bytes;
 }
 
+// The same frame without its first scan: no DC scan comes before the runs of empty bands.
+ByteVector ProgressiveJpegOfAnAcScanAlone() {
+  ByteVector jpeg = ProgressiveJpegWithAnEmptyFirstScan();
+  const auto scan = std::ranges::search(jpeg, ByteVector{0xFF, 0xDA}).begin();
+  jpeg.erase(scan, scan + 10);
+  return jpeg;
+}
+
 // A screen of `side` x `side` with `frameCount` frames of 1 x 1 along its diagonal, `step` apart.
 ByteVector DiagonalGif(uint16_t side, uint32_t frameCount, uint16_t step) {
   ByteBuilder gif;
@@ -593,6 +601,13 @@ const Case kCases[] = {
     {"progressive JPEG whose first scan is empty", ProgressiveJpegWithAnEmptyFirstScan, {100, 100}},
     {"progressive JPEG whose first scan is empty, without decode errors",
      ProgressiveJpegWithAnEmptyFirstScan,
+     {100, 100},
+     {eQUORResamplingBicubic},
+     eQUOROrientationNone,
+     true},
+    {"progressive JPEG of an AC scan alone", ProgressiveJpegOfAnAcScanAlone, {100, 100}},
+    {"progressive JPEG of an AC scan alone, without decode errors",
+     ProgressiveJpegOfAnAcScanAlone,
      {100, 100},
      {eQUORResamplingBicubic},
      eQUOROrientationNone,
