@@ -68,8 +68,9 @@ void TiledCanvas::CopyRows(uint32_t firstRow, uint32_t rowCount, const PixelShuf
   // Most hosts take the canvas as it is held. A row is then copied a tile at a time, in runs of a
   // few hundred bytes, so whether the shuffle changes anything is asked once, not once a run.
   constexpr std::array<uint32_t, 4> kSamePlaces = {0, 1, 2, 3};
-  const bool keepsPixels = shuffle.sourceBytes == pixelBytes_ && outPixel == pixelBytes_ &&
-                           std::equal(shuffle.places, shuffle.places + outPixel, kSamePlaces.begin());
+  const bool keepsPixels =
+      shuffle.sourceBytes == pixelBytes_ && outPixel == pixelBytes_ &&
+      std::equal(shuffle.places, shuffle.places + outPixel, kSamePlaces.begin());
   for (uint32_t y = firstRow; y < firstRow + rowCount; ++y, out += rowBytes) {
     const TileRow& row = tileRows_[y / kTileHeight];
     // Where every tile of the row is held, they cover it.
