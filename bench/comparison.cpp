@@ -27,6 +27,18 @@ void* Counted(void* block) {
   return block;
 }
 
+// glibc's malloc moves its own thresholds as blocks come and go: whether it hands a large block
+// back to the system, and so whether the next decode takes fresh pages, each faulted in and
+// zeroed, hangs on the order of every allocation the process has made. A decode of 16 megapixels
+// then takes 60 ms or 100 ms by chance, and a change anywhere in the program can flip it. The
+// thresholds are held where that heap keeps what a case frees: blocks beyond 32 MB (the most
+// the moving threshold reaches) are mapped apart, and the heap gives memory back only beyond
+// 128 MB, twice a 16-megapixel RGBA picture.
+void SteadyHeap() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 128 << 20);
+}
+
 void InstallMeasuringAllocator() {
   QUORLibInitCallBacks allocator;
   allocator.malloc = [](size_t size) { return Counted(std::malloc(size)); };
@@ -141,6 +153,7 @@ size_t PeakMemoryOf(const std::function<void()>& body) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  QUOR::Bench::SteadyHeap();
   QUOR::Bench::InstallMeasuringAllocator();
   QUOR::Test::ReadOnlyPixels::Guard(false);
   QUOR::Bench::RatioReporter reporter;

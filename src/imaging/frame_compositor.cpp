@@ -65,6 +65,12 @@ void TiledCanvas::CopyRows(uint32_t firstRow, uint32_t rowCount, const PixelShuf
   shuffle.Apply(ground_.data(), ground.data(), 1);
   Buffer<uint8_t> groundRow;
   const uint32_t columns = (size_.width + kTileWidth - 1) / kTileWidth;
+  // Most hosts take the canvas as it is held. A row is then copied a tile at a time, in runs of a
+  // few hundred bytes, so whether the shuffle changes anything is asked once, not once a run.
+  constexpr std::array<uint32_t, 4> kSamePlaces = {0, 1, 2, 3};
+  const bool keepsPixels =
+      shuffle.sourceBytes == pixelBytes_ && outPixel == pixelBytes_ &&
+      std::equal(shuffle.places, shuffle.places + outPixel, kSamePlaces.begin());
   for (uint32_t y = firstRow; y < firstRow + rowCount; ++y, out += rowBytes) {
     const TileRow& row = tileRows_[y / kTileHeight];
     // Where every tile of the row is held, they cover it.
@@ -78,8 +84,12 @@ void TiledCanvas::CopyRows(uint32_t firstRow, uint32_t rowCount, const PixelShuf
     const size_t offset = y % kTileHeight * TileRowBytes();
     for (const Tile& tile : row) {
       const uint32_t x = tile.column * kTileWidth;
-      shuffle.Apply(&tile.pixels[offset], out + x * outPixel,
-                    std::min(kTileWidth, size_.width - x));
+      const uint32_t count = std::min(kTileWidth, size_.width - x);
+      if (keepsPixels) {
+        std::memcpy(out + x * outPixel, &tile.pixels[offset], count * outPixel);
+      } else {
+        shuffle.Apply(&tile.pixels[offset], out + x * outPixel, count);
+      }
     }
   }
 }
