@@ -22,6 +22,16 @@ void KeepAlphaStraight(InputFile& file) {
 // claims more is decoded into room that doubles for as long as its data fills it.
 constexpr uint64_t kFirstStripRoom = uint64_t{4} << 20;
 
+// The first room for a strile of `bytes` whose rows of sampling blocks take `blockRowBytes`: whole
+// rows of blocks where one fits, else the first bytes of the first row, or the whole of it where
+// libtiff decodes only whole rows.
+uint64_t FirstRoom(uint64_t blockRowBytes, uint64_t bytes, bool wholeRows) {
+  if (blockRowBytes > kFirstStripRoom) {
+    return std::min(bytes, wholeRows ? blockRowBytes : kFirstStripRoom);
+  }
+  return std::min(bytes, kFirstStripRoom / blockRowBytes * blockRowBytes);
+}
+
 }  // namespace
 
 // libtiff's conversion to RGBA, whose routines are handed the samples that are read here, band by
@@ -64,8 +74,9 @@ LibtiffRows::LibtiffRows(InputFile& file, const TiffImageInfo& info, bool stopOn
     const uint16_t photometric = rgba_->image.photometric;
     uint16_t across = 1, down = 1;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_YCBCRSUBSAMPLING, &across, &down);
-    wholeStrips_ = !info.tiled && photometric == PHOTOMETRIC_YCBCR && (across != 1 || down != 1);
-    if (wholeStrips_) subsampledRows_ = std::max<uint16_t>(down, 1);
+    const bool subsampled = photometric == PHOTOMETRIC_YCBCR && (across != 1 || down != 1);
+    if (subsampled) subsampledRows_ = std::max<uint16_t>(down, 1);
+    wholeStrips_ = !info.tiled && subsampled;
     // A row of many samples that the conversion passes over can be far wider stored than
     // delivered, so the strip is decoded into room that its data has shown it fills.
     wholeStrips_ = wholeStrips_ ||
@@ -74,6 +85,7 @@ LibtiffRows::LibtiffRows(InputFile& file, const TiffImageInfo& info, bool stopOn
     planeCount_ = info.separatePlanes ? info.samplesPerPixel : 1;
   }
   rowByRow_ = !info.tiled && planeCount_ == 1 && !wholeStrips_;
+  predicted_ = file.StoredField<uint16_t>(TIFFTAG_PREDICTOR, PREDICTOR_NONE) != PREDICTOR_NONE;
 
   const uint64_t storedBytes =
       info.tiled ? TIFFTileSize64(tiff) : (wholeStrips_ ? 0 : TIFFScanlineSize64(tiff));
@@ -85,9 +97,9 @@ LibtiffRows::LibtiffRows(InputFile& file, const TiffImageInfo& info, bool stopOn
         PixelLayout::Packed(strile, info.samplesPerPixel / planeCount_, info.bitsPerSample);
     Require(stored.TotalBytes() == storedBytes, eQUORErrorFailed);
   }
+  // A tile's room grows as its data fills it.
   if (info.tiled) {
     Require(storedBytes != 0, eQUORErrorFailed);
-    stored_ = Bytes(CheckedMultiply(storedBytes, planeCount_));
   } else if (rowByRow_) {
     stored_ = Bytes(storedBytes);
   }
@@ -109,10 +121,10 @@ void LibtiffRows::Read(uint8_t* rows, uint32_t rowCount, uint64_t rowBytes) {
   }
 }
 
-// A band of strips holds whole rows. One of tiles holds each row of tiles as the tiles
-// themselves, one after the other, so that it grows only as they are decoded.
+// A band of strips holds whole rows. One of tiles holds the rows of each tile that its data
+// reached, one tile after the other, so that it grows only as they are decoded; the row after
+// them is the one of the rows that it did not reach.
 void LibtiffRows::CopyBandRow(uint32_t y, uint8_t* row) const {
-  const uint64_t pixelBytes = info_.layout.BytesPerPixel();
   if (y >= bandEnd_) {
     std::ranges::copy(filledRow_, row);
     return;
@@ -121,15 +133,14 @@ void LibtiffRows::CopyBandRow(uint32_t y, uint8_t* row) const {
     std::copy_n(&band_[(y - bandTop_) * BandRowBytes()], BandRowBytes(), row);
     return;
   }
-  const StrileGrid& grid = info_.grid;
-  const uint32_t tileRow = (y - bandTop_) / grid.strile.height;
-  const uint32_t top = bandTop_ + tileRow * grid.strile.height;
-  const uint32_t rows = std::min(grid.strile.height, grid.image.height - top);
-  const uint8_t* tile = &band_[uint64_t{tileRow} * grid.strile.height * BandRowBytes()];
-  for (uint32_t x = 0; x < Width(); x += grid.strile.width) {
-    const uint64_t tileRowBytes = std::min(grid.strile.width, Width() - x) * pixelBytes;
-    std::copy_n(tile + (y - top) * tileRowBytes, tileRowBytes, row + x * pixelBytes);
-    tile += rows * tileRowBytes;
+  const uint64_t pixelBytes = info_.layout.BytesPerPixel();
+  const uint32_t tileWidth = info_.grid.strile.width;
+  for (uint32_t x = 0, i = 0; x < Width(); x += tileWidth, ++i) {
+    const uint64_t tileRowBytes = std::min(tileWidth, Width() - x) * pixelBytes;
+    const TilePart& part = tiles_[i];
+    const uint8_t* tile = &band_[part.offset];
+    std::copy_n(tile + std::min(y - bandTop_, part.rows) * tileRowBytes, tileRowBytes,
+                row + x * pixelBytes);
   }
 }
 
@@ -138,7 +149,9 @@ uint32_t LibtiffRows::ReadRepeated(uint8_t* row, uint32_t rowCount) {
   uint32_t count = 0;
   while (count < rowCount && Repeats(next_ + count)) ++count;
   if (count == 0) return 0;
-  if (rowByRow_) {
+  if (rowByRow_ && next_ >= passedFrom_ && next_ < passedEnd_) {
+    std::ranges::copy(passedRow_, row);
+  } else if (rowByRow_) {
     // The row before them is decoded again, as the place that it went to may be gone.
     DecodeRow(next_ - 1, row);
   } else {
@@ -152,7 +165,9 @@ uint32_t LibtiffRows::ReadRepeated(uint8_t* row, uint32_t rowCount) {
 
 bool LibtiffRows::Repeats(uint32_t y) const {
   if (y >= info_.grid.image.height) return false;
-  if (!rowByRow_) {
+  if (rowByRow_) {
+    if (y >= passedFrom_ && y < passedEnd_) return true;
+  } else {
     const auto isFilled = [&](uint32_t r) { return r >= bandEnd_ && r < filledEnd_; };
     if (isFilled(y) && isFilled(y - 1)) return true;
   }
@@ -161,19 +176,33 @@ bool LibtiffRows::Repeats(uint32_t y) const {
 }
 
 template <class Reading>
-void LibtiffRows::Attempt(std::span<uint8_t> stored, Reading read) {
+bool LibtiffRows::Attempt(std::span<uint8_t> stored, Reading read) {
   file_.TakeDataEnded();
   const bool succeeded = read() >= 0 && !file_.TakeDataEnded();
   file_.CheckHost();
-  if (succeeded) return;
+  if (succeeded) return true;
   Require(!stopOnError_, eQUORErrorFailed);
-  if (!IsRgba()) std::ranges::fill(stored, 0xFF);
+  if (!IsRgba()) std::ranges::fill(stored, PassedOverSample());
+  return false;
 }
 
+// Once a scanline of a strip has failed, libtiff could only fail the rest of it again, a row at a
+// time, so they all pass as the row that failed.
 void LibtiffRows::DecodeRow(uint32_t y, uint8_t* row) {
-  Attempt(stored_, [&] { return TIFFReadScanline(file_.Handle(), stored_.data(), y, 0); });
+  if (y >= passedFrom_ && y < passedEnd_) {
+    std::ranges::copy(passedRow_, row);
+    return;
+  }
+  const bool read =
+      Attempt(stored_, [&] { return TIFFReadScanline(file_.Handle(), stored_.data(), y, 0); });
   Convert({stored_.data()}, stored_.size(), 0, y, {Width(), 1}, Width(), row);
   Finish(row);
+  if (read) return;
+  const uint32_t strileHeight = info_.grid.strile.height;
+  passedFrom_ = y + 1;
+  passedEnd_ = static_cast<uint32_t>(
+      std::min<uint64_t>((uint64_t{y} / strileHeight + 1) * strileHeight, info_.grid.image.height));
+  passedRow_.assign(row, row + BandRowBytes());
 }
 
 // What is decoded so far is all that the band holds.
@@ -190,60 +219,129 @@ void LibtiffRows::DecodeBand(uint32_t y) {
   band_.clear();
   const auto end = static_cast<uint32_t>(
       std::min<uint64_t>(uint64_t{bandTop_} + strileHeight, info_.grid.image.height));
-  if (info_.tiled) {
-    DecodeTileRow(bandTop_);
-    bandEnd_ = end;
-  } else {
-    bandEnd_ = DecodeStrip(bandTop_);
-  }
+  bandEnd_ = info_.tiled ? DecodeTileRow(bandTop_) : DecodeStrip(bandTop_);
   filledEnd_ = end;
 }
 
-void LibtiffRows::DecodeTileRow(uint32_t top) {
+uint32_t LibtiffRows::DecodeTileRow(uint32_t top) {
   const StrileGrid& grid = info_.grid;
-  const uint64_t planeBytes = stored_.size() / planeCount_;
-  std::array<const uint8_t*, kMaxComponents> planes{};
-  for (uint32_t p = 0; p < planeCount_; ++p) planes[p] = &stored_[p * planeBytes];
-  const uint64_t storedRowBytes = planeBytes / grid.strile.height;
+  TIFF* const tiff = file_.Handle();
+  const uint64_t storedRowBytes = TIFFTileRowSize64(tiff);
+  const uint64_t blockRowBytes = TIFFVTileSize64(tiff, subsampledRows_);
+  const uint64_t pixelBytes = info_.layout.BytesPerPixel();
   const uint64_t first = top / grid.strile.height * grid.Across();
+  tiles_.clear();
+  uint32_t reachedMost = 0;
   for (uint64_t index = first; index < first + grid.Across(); ++index) {
     // Named, not bound, since a lambda below takes the origin.
     const TileInfoPair visible = grid.Visible(index);
     const QUORDimension size = visible.size;
     const QUORPoint origin = visible.origin;
-    for (uint32_t p = 0; p < planeCount_; ++p) {
-      uint8_t* const plane = &stored_[p * planeBytes];
-      Attempt({plane, planeBytes}, [&] {
-        return TIFFReadTile(file_.Handle(), plane, origin.x, origin.y, 0, static_cast<uint16_t>(p));
-      });
+    const uint32_t reached = DecodeTile(origin, size.height);
+    const uint64_t room = stored_.size() / planeCount_;
+    std::array<const uint8_t*, kMaxComponents> planes{};
+    for (uint32_t p = 0; p < planeCount_; ++p) planes[p] = &stored_[p * room];
+    const uint64_t tileRowBytes = size.width * pixelBytes;
+    tiles_.push_back({.offset = band_.size(), .rows = reached});
+    if (reached != 0) {
+      Convert(planes, storedRowBytes, origin.x, origin.y, {size.width, reached}, size.width,
+              GrowBand(tileRowBytes * reached));
     }
-    const uint64_t tileRowBytes = uint64_t{size.width} * info_.layout.BytesPerPixel();
-    Convert(planes, storedRowBytes, origin.x, origin.y, size, size.width,
-            GrowBand(tileRowBytes * size.height));
+    if (reached < size.height) {
+      ConvertPassedOver(origin.x, origin.y + reached, size.width, size.height - reached,
+                        blockRowBytes, GrowBand(tileRowBytes));
+    }
+    reachedMost = std::max(reachedMost, reached);
   }
+  // Below the rows that any tile reached, every row is the same.
+  const uint32_t rows = std::min(grid.strile.height, grid.image.height - top);
+  if (reachedMost < rows) {
+    filledRow_.resize(BandRowBytes());
+    bandEnd_ = top + rows;
+    CopyBandRow(top + reachedMost, filledRow_.data());
+  }
+  return top + reachedMost;
 }
 
+// libtiff decodes a tile only from its start, as far as the room that it is given. So one that
+// claims more than kFirstStripRoom is decoded again into twice the room for as long as its data
+// fills the room: it costs at most twice what its data decodes to. Rows whose samples all stay as
+// they were put in the room were not reached. The rows below the image are decoded too, so that
+// the data is judged as libtiff judges it.
+uint32_t LibtiffRows::DecodeTile(QUORPoint origin, uint32_t rows) {
+  TIFF* const tiff = file_.Handle();
+  const uint64_t blockRowBytes = TIFFVTileSize64(tiff, subsampledRows_);
+  const uint64_t tileBytes = TIFFTileSize64(tiff);
+  Require(blockRowBytes != 0 && tileBytes != 0, eQUORErrorFailed);
+  uint64_t room = FirstRoom(blockRowBytes, tileBytes, predicted_);
+  for (;;) {
+    stored_.assign(CheckedMultiply(room, planeCount_), PassedOverSample());
+    bool filled = true;
+    for (uint32_t p = 0; p < planeCount_; ++p) {
+      const uint32_t tile = TIFFComputeTile(tiff, origin.x, origin.y, 0, static_cast<uint16_t>(p));
+      const auto size = static_cast<tmsize_t>(room);
+      file_.TakeDataEnded();
+      filled = TIFFReadEncodedTile(tiff, tile, &stored_[p * room], size) == size &&
+               !file_.TakeDataEnded() && filled;
+      file_.CheckHost();
+    }
+    if (filled && room == tileBytes) return rows;
+    if (!filled) break;
+    room = std::min(2 * room, tileBytes);
+  }
+  Require(!stopOnError_, eQUORErrorFailed);
+  uint64_t reachedBlocks = 0;
+  for (uint32_t p = 0; p < planeCount_; ++p) {
+    const uint8_t* const plane = &stored_[p * room];
+    for (uint64_t block = room / blockRowBytes; block > reachedBlocks; --block) {
+      const std::span<const uint8_t> samples(plane + (block - 1) * blockRowBytes, blockRowBytes);
+      if (std::ranges::any_of(samples, [&](uint8_t s) { return s != PassedOverSample(); })) {
+        reachedBlocks = block;
+        break;
+      }
+    }
+  }
+  return static_cast<uint32_t>(std::min<uint64_t>(rows, reachedBlocks * subsampledRows_));
+}
+
+// Each plane's rows in turn, since libtiff reads the rows of a strip only in order. In tolerant
+// mode, a plane's rows after one that failed are passed over, and libtiff is not asked again.
 uint32_t LibtiffRows::DecodeStrip(uint32_t top) {
   TIFF* const tiff = file_.Handle();
   const uint32_t rows = std::min(info_.grid.strile.height, info_.grid.image.height - top);
   if (wholeStrips_) return DecodeWholeStrip(top, rows);
-  // Each plane's rows in turn, since libtiff reads the rows of a strip only in order.
   const uint64_t storedRowBytes = TIFFScanlineSize64(tiff);
   stored_.clear();
+  std::array<uint64_t, kMaxComponents> starts{};
+  std::array<uint32_t, kMaxComponents> reached{};
   for (uint32_t p = 0; p < planeCount_; ++p) {
+    starts[p] = stored_.size();
     for (uint32_t y = 0; y < rows; ++y) {
       stored_.resize(stored_.size() + storedRowBytes);
       const std::span<uint8_t> row(stored_.end() - storedRowBytes, stored_.end());
-      Attempt(row, [&] {
+      const bool read = Attempt(row, [&] {
         return TIFFReadScanline(tiff, row.data(), top + y, static_cast<uint16_t>(p));
       });
+      if (!read) break;
+      ++reached[p];
     }
   }
-  std::array<const uint8_t*, kMaxComponents> planes{};
-  for (uint32_t p = 0; p < planeCount_; ++p) planes[p] = &stored_[p * rows * storedRowBytes];
-  Convert(planes, storedRowBytes, 0, top, {Width(), rows}, Width(),
-          GrowBand(rows * BandRowBytes()));
-  return top + rows;
+  const uint32_t reachedMost = *std::max_element(reached.begin(), reached.begin() + planeCount_);
+  const Bytes passed(storedRowBytes, PassedOverSample());
+  uint8_t* const delivered = GrowBand(reachedMost * BandRowBytes());
+  for (uint32_t y = 0; y < reachedMost; ++y) {
+    std::array<const uint8_t*, kMaxComponents> planes{};
+    for (uint32_t p = 0; p < planeCount_; ++p) {
+      planes[p] = y < reached[p] ? &stored_[starts[p] + y * storedRowBytes] : passed.data();
+    }
+    Convert(planes, 0, 0, top + y, {Width(), 1}, Width(), delivered + y * BandRowBytes());
+  }
+  if (reachedMost < rows) {
+    filledRow_.resize(BandRowBytes());
+    ConvertPassedOver(0, top + reachedMost, Width(), rows - reachedMost, storedRowBytes,
+                      filledRow_.data());
+  }
+  return top + reachedMost;
 }
 
 // libtiff decodes a subsampled strip only from its start, and only into room for all that it is
@@ -256,10 +354,7 @@ uint32_t LibtiffRows::DecodeWholeStrip(uint32_t top, uint32_t rows) {
   const uint64_t stripBytes = TIFFVStripSize64(tiff, rows);
   Require(blockRowBytes != 0 && stripBytes != 0, eQUORErrorFailed);
   const uint32_t strip = TIFFComputeStrip(tiff, top, 0);
-  // Whole rows of blocks where one fits, else the first bytes of the first row.
-  uint64_t room = std::min(stripBytes, blockRowBytes <= kFirstStripRoom
-                                           ? kFirstStripRoom / blockRowBytes * blockRowBytes
-                                           : kFirstStripRoom);
+  uint64_t room = FirstRoom(blockRowBytes, stripBytes, false);
   for (;;) {
     stored_.resize(room);
     file_.TakeDataEnded();
@@ -278,30 +373,38 @@ uint32_t LibtiffRows::DecodeWholeStrip(uint32_t top, uint32_t rows) {
       static_cast<uint32_t>(std::min<uint64_t>(rows, room / blockRowBytes * subsampledRows_));
   Convert({stored_.data()}, 0, 0, top, {Width(), decodedRows}, Width(),
           GrowBand(decodedRows * BandRowBytes()));
-  if (decodedRows < rows) FillUnreachedRows(top + decodedRows, rows - decodedRows, blockRowBytes);
+  if (decodedRows < rows) {
+    filledRow_.resize(BandRowBytes());
+    ConvertPassedOver(0, top + decodedRows, Width(), rows - decodedRows, blockRowBytes,
+                      filledRow_.data());
+  }
   return top + decodedRows;
 }
 
-// The rows that the data cannot reach are those of zero samples, which are all alike. They are
-// converted a piece of the row at a time, since a stored row may be far wider than the data.
-void LibtiffRows::FillUnreachedRows(uint32_t top, uint32_t rows, uint64_t blockRowBytes) {
+// The rows that the data cannot reach are all alike. They are converted a piece of the row at a
+// time, since a stored row may be far wider than the data.
+void LibtiffRows::ConvertPassedOver(uint32_t x, uint32_t y, uint32_t width, uint32_t rows,
+                                    uint64_t blockRowBytes, uint8_t* row) {
+  const uint32_t strileWidth = info_.tiled ? info_.grid.strile.width : Width();
   const uint32_t blockHeight = std::min<uint32_t>(subsampledRows_, rows);
   // So many pixels end on a byte and on a sampling block, whatever their depth and sampling.
   constexpr uint32_t kPieceAlignment = 16;
   const uint64_t pieceWidth =
-      std::max<uint64_t>(kPieceAlignment, kFirstStripRoom / CeilDivide(blockRowBytes, Width()) /
+      std::max<uint64_t>(kPieceAlignment, kFirstStripRoom / CeilDivide(blockRowBytes, strileWidth) /
                                               kPieceAlignment * kPieceAlignment);
   // Twice a piece's share of the row covers the rounding of its blocks.
   const uint64_t pieceBytes =
-      std::min(blockRowBytes, 2 * CeilDivide(blockRowBytes * pieceWidth, Width()) + 64);
-  stored_.assign(pieceBytes, 0);
-  Bytes block(blockHeight * BandRowBytes());
+      std::min(blockRowBytes, 2 * CeilDivide(blockRowBytes * pieceWidth, strileWidth) + 64);
+  const Bytes stored(pieceBytes, PassedOverSample());
+  std::array<const uint8_t*, kMaxComponents> planes{};
+  planes.fill(stored.data());
   const uint64_t pixelBytes = info_.layout.BytesPerPixel();
-  for (uint32_t x = 0; x < Width(); x += static_cast<uint32_t>(pieceWidth)) {
-    const auto width = static_cast<uint32_t>(std::min<uint64_t>(pieceWidth, Width() - x));
-    Convert({stored_.data()}, 0, x, top, {width, blockHeight}, Width(), &block[x * pixelBytes]);
+  Bytes block(blockHeight * width * pixelBytes);
+  for (uint32_t at = 0; at < width; at += static_cast<uint32_t>(pieceWidth)) {
+    const auto pieceSize = static_cast<uint32_t>(std::min<uint64_t>(pieceWidth, width - at));
+    Convert(planes, 0, x + at, y, {pieceSize, blockHeight}, width, &block[at * pixelBytes]);
   }
-  filledRow_.assign(block.begin(), block.begin() + static_cast<ptrdiff_t>(BandRowBytes()));
+  std::copy_n(block.begin(), width * pixelBytes, row);
 }
 
 void LibtiffRows::Convert(const std::array<const uint8_t*, kMaxComponents>& planes,

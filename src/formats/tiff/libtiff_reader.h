@@ -13,8 +13,10 @@ namespace QUOR::Impl::Tiff {
 
 class LibtiffRows {
  public:
-  // Throws eQUORErrorFailed for damaged data unless told to go on. The samples of rows and tiles
-  // passed over are then all 0xFF in the library modes, and whatever libtiff left in the RGBA one.
+  // Throws eQUORErrorFailed for damaged data unless told to go on. The rows of a strile that its
+  // data reached then come as libtiff decoded them, and those that it did not reach are made of
+  // samples all 0xFF in the library modes and 0 in the RGBA one (or, in rows read a scanline at a
+  // time, of what libtiff left of the row that failed).
   LibtiffRows(InputFile& file, const TiffImageInfo& info, bool stopOnError);
   LibtiffRows(const LibtiffRows&) = delete;
   ~LibtiffRows();
@@ -23,8 +25,9 @@ class LibtiffRows {
   void Read(uint8_t* rows, uint32_t rowCount, uint64_t rowBytes);
 
   // Passes over as many of the next rows, up to `rowCount`, as are known to be the one written to
-  // `row`: those of strips of a row that share the data of the one delivered before, and those of
-  // a strip read whole past the rows that its data fills, in tolerant mode. Answers how many.
+  // `row`: those of strips of a row that share the data of the one delivered before, and, in
+  // tolerant mode, those of a strip or row of tiles past the rows that its data reaches. Answers
+  // how many.
   uint32_t ReadRepeated(uint8_t* row, uint32_t rowCount);
 
  private:
@@ -37,16 +40,23 @@ class LibtiffRows {
 
   void DecodeRow(uint32_t y, uint8_t* row);
   void DecodeBand(uint32_t y);
-  void DecodeTileRow(uint32_t top);
-  // These two answer the end of the rows that they decoded.
+  uint32_t DecodeTileRow(uint32_t top);
+  // Decodes the rows of the tile at `origin` that lie in the image, of every plane, into
+  // stored_. Answers how many of them its data reached.
+  uint32_t DecodeTile(QUORPoint origin, uint32_t rows);
+  // These three answer the end of the rows that they decoded.
   uint32_t DecodeStrip(uint32_t top);
   uint32_t DecodeWholeStrip(uint32_t top, uint32_t rows);
-  void FillUnreachedRows(uint32_t top, uint32_t rows, uint64_t blockRowBytes);
+  // Writes the row `y` of `width` pixels from `x` of a strile that its data did not reach, with
+  // `rows` such rows from it on, whose stored row of sampling blocks takes `blockRowBytes`.
+  void ConvertPassedOver(uint32_t x, uint32_t y, uint32_t width, uint32_t rows,
+                         uint64_t blockRowBytes, uint8_t* row);
   // Writes the row `y`, which the band or its filled rows hold.
   void CopyBandRow(uint32_t y, uint8_t* row) const;
-  // Reads with `read`, which answers libtiff's result, and fills what it could not read.
+  // Reads with `read`, which answers libtiff's result, and fills what it could not read. Answers
+  // whether it read.
   template <class Reading>
-  void Attempt(std::span<uint8_t> stored, Reading read);
+  bool Attempt(std::span<uint8_t> stored, Reading read);
   // Turns stored samples of a piece of `size` at (x, y) into delivered ones, `deliveredWidth`
   // pixels apart; `planes` holds each plane's.
   void Convert(const std::array<const uint8_t*, kMaxComponents>& planes, uint64_t storedRowBytes,
@@ -55,6 +65,9 @@ class LibtiffRows {
   void Finish(uint8_t* row) const;
   // Answers the room for `bytes` more at the band's end.
   uint8_t* GrowBand(uint64_t bytes);
+  // What a stored sample that no data reached holds: the library modes deliver all ones, and the
+  // RGBA conversion is handed zeros.
+  uint8_t PassedOverSample() const { return IsRgba() ? 0 : 0xFF; }
 
   InputFile& file_;
   const TiffImageInfo& info_;
@@ -66,18 +79,30 @@ class LibtiffRows {
   // taken before their data has filled them.
   bool wholeStrips_ = false;
   uint16_t subsampledRows_ = 1;  // The rows of a sampling block of YCbCr.
+  bool predicted_ = false;       // Whether libtiff decodes only whole rows.
 
   struct Rgba;
   std::unique_ptr<Rgba> rgba_;
 
   Bytes stored_;  // As libtiff delivers them: a scanline, a tile of each plane, or a strip.
   Bytes band_;    // Delivered rows from bandTop_ on.
+  // A band of tiles holds the rows of each that its data reached, one tile after the other.
+  struct TilePart {
+    uint64_t offset;  // In band_.
+    uint32_t rows;    // That it holds; the row after them is the one of those passed over.
+  };
+  Vector<TilePart> tiles_;
   uint32_t bandTop_ = 0;
   uint32_t bandEnd_ = 0;
-  // The rows from bandEnd_ to filledEnd_ are all filledRow_: those of a subsampled strip that its
-  // data does not reach, in tolerant mode.
+  // The rows from bandEnd_ to filledEnd_ are all filledRow_: those of a strip or a row of tiles
+  // that its data does not reach, in tolerant mode.
   uint32_t filledEnd_ = 0;
   Bytes filledRow_;
+  // In rows read a scanline at a time, those of a strip after one that failed, in tolerant mode:
+  // libtiff is not asked again, and they are all passedRow_, finished.
+  uint32_t passedFrom_ = 0;
+  uint32_t passedEnd_ = 0;
+  Bytes passedRow_;
   uint32_t next_ = 0;      // The next row to deliver.
   uint32_t lastRead_ = 0;  // The row that a band last delivered.
 };

@@ -253,11 +253,11 @@ bool TiffDecoder::StopsOnError() const {
          !options_.noDecodeErrors;
 }
 
-// A resampler takes rows in batches of whole striles from our own decompression. Strips larger than
-// that go through libtiff, which decodes them a row at a time, as far as their data goes.
+// A resampler takes rows in batches of whole striles from our own decompression. Strips and rows of
+// tiles larger than that go through libtiff, which decodes them as far as their data goes.
 bool TiffDecoder::ReadsRawBands() const {
   if (info_.mode != DecodeMode::kRaw) return false;
-  if (!Resamples() || info_.tiled || info_.IsJpeg()) return true;
+  if (!Resamples() || info_.IsJpeg()) return true;
   return uint64_t{info_.grid.strile.height} * info_.layout.rowBytes <= kMaxRawBandBytes;
 }
 

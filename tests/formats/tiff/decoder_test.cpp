@@ -2,6 +2,8 @@
 #include <tiffio.h>
 #include <zlib.h>
 
+#include <cstring>
+
 #include "expectations.h"
 #include "support/files.h"
 #include "support/raw_encoding.h"
@@ -674,6 +676,113 @@ ByteVector Deflated(ByteSpan samples) {
 // end, so that a wrong checksum is only seen where the stream has no more than they need. That
 // holds in a strip that is inflated in place and in tiles that reach beyond the image. libtiff
 // reads the other scheme number, and wants whole tiles.
+// The rows of `file`'s first strip or tile that libtiff's own read of all of it reproduces of
+// `stored`, the samples that it holds in a sound file.
+uint32_t RowsThatLibtiffReaches(ByteSpan file, const Image& stored) {
+  const TemporaryFolder folder;
+  WriteFile(folder / "a.tif", file);
+  const Handle<TIFF> tiff(TIFFOpen((folder / "a.tif").c_str(), "r"), TIFFClose);
+  const bool tiled = TIFFIsTiled(tiff.get());
+  ByteVector tile(
+      static_cast<size_t>(tiled ? TIFFTileSize64(tiff.get()) : TIFFStripSize64(tiff.get())));
+  const auto size = static_cast<tmsize_t>(tile.size());
+  tiled ? TIFFReadEncodedTile(tiff.get(), 0, tile.data(), size)
+        : TIFFReadEncodedStrip(tiff.get(), 0, tile.data(), size);
+  // libtiff's samples are in the machine's order.
+  const auto sample = [&](size_t index) {
+    if (stored.bitDepth == 8) return uint32_t{tile[index]};
+    uint16_t value = 0;
+    std::memcpy(&value, &tile[2 * index], 2);
+    return uint32_t{value};
+  };
+  const uint32_t samplesPerRow = stored.size.width * stored.componentCount;
+  for (uint32_t y = 0; y < stored.size.height; ++y) {
+    for (uint32_t i = 0; i < samplesPerRow; ++i) {
+      const uint32_t x = i / stored.componentCount, c = i % stored.componentCount;
+      if (sample(size_t{y} * samplesPerRow + i) != stored.At(x, y, c)) return y;
+    }
+  }
+  return stored.size.height;
+}
+
+// A tile larger than a first room of 4 MB is decoded into room that doubles while its data fills
+// it. One whose data holds only its first rows fails; in tolerant mode the rows that libtiff
+// reaches come as they were stored, whole and resized, and those past them as the rows that no
+// data reached. In a strip read a scanline at a time, those repeat the row that failed.
+TEST(TiffDecoder, DeliversTheRowsThatTheDataOfAShortStrileReaches) {
+  // Each of 6 MB, with data for 5.
+  const struct {
+    const char* name;
+    Page page;
+    uint32_t dataRows;
+    uint32_t passedOver = 0;  // A sample of a tile's row that no data reached, as delivered.
+  } cases[] = {
+      {"LZW RGB",
+       {NoiseImage({1024, 2048}, 3), PHOTOMETRIC_RGB, COMPRESSION_LZW, {1024, 2048}},
+       1712,
+       0},
+      {"16-bit LZW grey",
+       {NoiseImage({1024, 3072}, 1, 16), kGrey, COMPRESSION_LZW, {1024, 3072}},
+       2560,
+       0xFFFF},
+      {"PackBits RGB",
+       {NoiseImage({1024, 2048}, 3), PHOTOMETRIC_RGB, COMPRESSION_PACKBITS, {1024, 2048}},
+       1712,
+       0},
+      {"LZW RGB strip",
+       {.image = NoiseImage({1024, 2048}, 3), .compression = COMPRESSION_LZW, .rowsPerStrip = 0},
+       1712},
+      {"16-bit LZW grey strip",
+       {.image = NoiseImage({1024, 2048}, 1, 16),
+        .photometric = kGrey,
+        .compression = COMPRESSION_LZW,
+        .rowsPerStrip = 0},
+       1712},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Image& stored = c.page.image;
+    Page first = c.page;
+    first.image =
+        Image::Blank({stored.size.width, c.dataRows}, stored.componentCount, stored.bitDepth);
+    std::copy_n(stored.bytes.begin(), first.image.bytes.size(), first.image.bytes.begin());
+    const bool tiled = c.page.tile.width != 0;
+    if (tiled) first.tile = first.image.size;
+    ByteVector firstFile = Libtiff::Write(first);
+    const ByteVector file = WithOnlyPiece(c.page, Libtiff::StoredPiece(firstFile, 0));
+    EXPECT_EQ(DecodeCode(file), eQUORErrorFailed);
+    const uint32_t reached = RowsThatLibtiffReaches(file, stored);
+    ASSERT_EQ(reached, c.dataRows);
+
+    const Image image = Decode(
+        file, [](DecodeOptions* options) { QUORDecodeOptionsSetNoDecodeErrors(options, 1); });
+    for (uint32_t y = 0; y < stored.size.height; ++y) {
+      const uint32_t x = y * 7 % stored.size.width;
+      if (y < reached) {
+        ASSERT_EQ(image.At(x, y, 0), stored.At(x, y, 0)) << "row " << y;
+      } else if (tiled) {
+        ASSERT_EQ(image.At(x, y, 0), c.passedOver) << "row " << y;
+      } else if (y > reached) {
+        ASSERT_TRUE(std::equal(image.Row(y), image.Row(y) + image.rowBytes, image.Row(reached)))
+            << "row " << y;
+      }
+    }
+    // Resized, the rows past the data reach the resampler as repeats of one row.
+    constexpr QUORDimension kTarget = {40, 30};
+    const Image resized = Decode(file, [&](DecodeOptions* options) {
+      QUORDecodeOptionsSetNoDecodeErrors(options, 1);
+      Check(QUORDecodeOptionsSetImageResampling(options, eQUORResamplingBicubic, kTarget));
+    });
+    if (image.bitsPerPixel == 32) {
+      Image expected = Image::Blank(kTarget, 3);
+      expected.bytes = EncodeRaw(Picked(image, {0, 1, 2}), {eQUORResamplingBicubic, kTarget});
+      EXPECT_EQ(resized.bytes, Picked(expected, {0, 1, 2, 3}).bytes);
+    } else {
+      EXPECT_EQ(resized.bytes, EncodeRaw(image, {eQUORResamplingBicubic, kTarget}));
+    }
+  }
+}
+
 TEST(TiffDecoder, JudgesDamagedDeflateDataByWhereItEnds) {
   const struct {
     QUORDimension size;

@@ -321,6 +321,43 @@ ByteVector HugeSeparateLzw() {
 
 constexpr QUORDimension kTiffClaim = {20000, 20000};
 
+// One tile of `image` blank pixels, whose fields then claim a page of `claim` in a single tile:
+// its few bytes of data fill the first rows of the tile at most.
+ByteVector HugeTile(const Image& image, uint16_t photometric, uint16_t compression,
+                    QUORDimension claim) {
+  ByteVector file = Libtiff::Write(
+      {.image = image, .photometric = photometric, .compression = compression, .tile = image.size});
+  Libtiff::OverwriteField(file, TIFFTAG_IMAGEWIDTH, claim.width);
+  Libtiff::OverwriteField(file, TIFFTAG_IMAGELENGTH, claim.height);
+  Libtiff::OverwriteField(file, TIFFTAG_TILEWIDTH, claim.width);
+  Libtiff::OverwriteField(file, TIFFTAG_TILELENGTH, claim.height);
+  return file;
+}
+
+// RGB through libtiff's conversion to RGBA, and 16-bit grey through its own samples.
+ByteVector HugeLzwTile(QUORDimension claim) {
+  return HugeTile(Image::Blank({16, 16}, 3), PHOTOMETRIC_RGB, COMPRESSION_LZW, claim);
+}
+ByteVector HugePackBitsTile(QUORDimension claim) {
+  return HugeTile(Image::Blank({16, 16}, 1, 16), PHOTOMETRIC_MINISBLACK, COMPRESSION_PACKBITS,
+                  claim);
+}
+ByteVector HugeDeflateTile(QUORDimension claim) {
+  return HugeTile(Image::Blank({16, 16}, 3), PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE, claim);
+}
+
+// A tile may claim a quarter of the page's area beside it; a whole decode is held to the host's
+// buffer, so its page is smaller.
+constexpr QUORDimension kHugeTile = {32768, 32768};
+constexpr QUORDimension kWholeTile = {6000, 6000};
+
+// One strip of 60000 x 60000 RGB whose LZW data holds its first row.
+ByteVector MostlyMissingStrip() {
+  return Write({.size = {60000, 60000},
+                .compression = COMPRESSION_LZW,
+                .data = LibtiffStrip({60000, 1}, 3, COMPRESSION_LZW, PHOTOMETRIC_RGB)});
+}
+
 // 23000 x 23000 of one bit a pixel, all 0: libpng packs its 66 MB in under 64 KB.
 ByteVector BlankInterlacedPng(int colorType) {
   constexpr QUORDimension kSize = {23000, 23000};
@@ -597,6 +634,71 @@ const Case kCases[] = {
      },
      {100, 100}},
     {"LZW TIFF in separate planes claiming 20000 x 20000", HugeSeparateLzw, {100, 100}},
+    {.name = "LZW RGB TIFF of one small tile claiming a tile of 32768 x 32768",
+     .file = [] { return HugeLzwTile(kHugeTile); },
+     .target = {100, 100},
+     .noDecodeErrors = false},
+    {.name = "LZW RGB TIFF of one small tile claiming a tile of 6000 x 6000, whole",
+     .file = [] { return HugeLzwTile(kWholeTile); },
+     .target = {100, 100},
+     .noDecodeErrors = false,
+     .whole = true},
+    {.name =
+         "LZW RGB TIFF of one small tile claiming a tile of 32768 x 32768, without decode errors",
+     .file = [] { return HugeLzwTile(kHugeTile); },
+     .target = {100, 100},
+     .noDecodeErrors = true},
+    {.name = "LZW RGB TIFF of one small tile claiming a tile of 6000 x 6000, whole, without decode "
+             "errors",
+     .file = [] { return HugeLzwTile(kWholeTile); },
+     .target = {100, 100},
+     .noDecodeErrors = true,
+     .whole = true},
+    {.name = "PackBits 16-bit grey TIFF of one small tile claiming a tile of 32768 x 32768",
+     .file = [] { return HugePackBitsTile(kHugeTile); },
+     .target = {100, 100},
+     .noDecodeErrors = false},
+    {.name = "PackBits 16-bit grey TIFF of one small tile claiming a tile of 6000 x 6000, whole",
+     .file = [] { return HugePackBitsTile(kWholeTile); },
+     .target = {100, 100},
+     .noDecodeErrors = false,
+     .whole = true},
+    {.name = "PackBits 16-bit grey TIFF of one small tile claiming a tile of 32768 x 32768, "
+             "without decode errors",
+     .file = [] { return HugePackBitsTile(kHugeTile); },
+     .target = {100, 100},
+     .noDecodeErrors = true},
+    {.name = "PackBits 16-bit grey TIFF of one small tile claiming a tile of 6000 x 6000, whole, "
+             "without decode errors",
+     .file = [] { return HugePackBitsTile(kWholeTile); },
+     .target = {100, 100},
+     .noDecodeErrors = true,
+     .whole = true},
+    {.name = "Deflate RGB TIFF of one small tile claiming a tile of 32768 x 32768",
+     .file = [] { return HugeDeflateTile(kHugeTile); },
+     .target = {100, 100},
+     .noDecodeErrors = false},
+    {.name = "Deflate RGB TIFF of one small tile claiming a tile of 6000 x 6000, whole",
+     .file = [] { return HugeDeflateTile(kWholeTile); },
+     .target = {100, 100},
+     .noDecodeErrors = false,
+     .whole = true},
+    {.name = "Deflate RGB TIFF of one small tile claiming a tile of 32768 x 32768, without decode "
+             "errors",
+     .file = [] { return HugeDeflateTile(kHugeTile); },
+     .target = {100, 100},
+     .noDecodeErrors = true},
+    {.name = "Deflate RGB TIFF of one small tile claiming a tile of 6000 x 6000, whole, without "
+             "decode errors",
+     .file = [] { return HugeDeflateTile(kWholeTile); },
+     .target = {100, 100},
+     .noDecodeErrors = true,
+     .whole = true},
+    {.name = "LZW TIFF of one strip claiming 60000 x 60000 whose data holds a row, without decode "
+             "errors",
+     .file = MostlyMissingStrip,
+     .target = {100, 100},
+     .noDecodeErrors = true},
     {"progressive JPEG claiming 60000 x 60000", [] { return SmallJpeg(true, 299); }, {100, 100}},
     {"progressive JPEG whose first scan is empty", ProgressiveJpegWithAnEmptyFirstScan, {100, 100}},
     {"progressive JPEG whose first scan is empty, without decode errors",
