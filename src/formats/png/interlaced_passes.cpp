@@ -107,20 +107,33 @@ uint64_t InterlacedPasses::StoredRows() const {
   return rows;
 }
 
-void InterlacedPasses::Deliver(uint32_t y, const uint8_t* lastPass, const WideningTable& table,
-                               uint8_t* scratch, uint8_t* row) const {
+template <class Visit>
+void InterlacedPasses::ForEachPassOn(uint32_t y, const uint8_t* lastPass, Visit visit) const {
   for (uint32_t pass = 0; pass < kPassCount; ++pass) {
     const uint32_t first = PNG_PASS_START_ROW(pass);
     const uint32_t step = uint32_t{1} << PNG_PASS_ROW_SHIFT(pass);
     if (!Delivers(pass) || y < first || (y - first) % step != 0) continue;
-    const uint8_t* stored =
-        pass == kLastPass ? lastPass
-                          : storage_.data() + offset_[pass] + (y - first) / step * rowBytes_[pass];
+    visit(pass, pass == kLastPass
+                    ? lastPass
+                    : storage_.data() + offset_[pass] + (y - first) / step * rowBytes_[pass]);
+  }
+}
+
+void InterlacedPasses::Deliver(uint32_t y, const uint8_t* lastPass, const WideningTable& table,
+                               uint8_t* scratch, uint8_t* row) const {
+  const uint32_t pixelBytes = table.PixelBytes();
+  ForEachPassOn(y, lastPass, [&](uint32_t pass, const uint8_t* stored) {
     table.Widen(stored, width_[pass], scratch);
-    const uint32_t pixelBytes = table.PixelBytes();
     Spread(scratch, width_[pass], pixelBytes, uint32_t{1} << PNG_PASS_COL_SHIFT(pass),
            row + size_t{PNG_PASS_START_COL(pass)} * pixelBytes);
-  }
+  });
+}
+
+void InterlacedPasses::Interleave(uint32_t y, uint32_t pixelBytes, uint8_t* row) const {
+  ForEachPassOn(y, nullptr, [&](uint32_t pass, const uint8_t* stored) {
+    Spread(stored, width_[pass], pixelBytes, uint32_t{1} << PNG_PASS_COL_SHIFT(pass),
+           row + size_t{PNG_PASS_START_COL(pass)} * pixelBytes);
+  });
 }
 
 }  // namespace QUOR::Impl

@@ -58,8 +58,16 @@ class InterlacedPasses {
   // one. `scratch` holds a row of the image and the table's slack.
   void Deliver(uint32_t y, const uint8_t* lastPass, const WideningTable& table, uint8_t* scratch,
                uint8_t* row) const;
+  // Row y, not one of the last pass, at the file's depth of whole bytes a pixel. (A row of the
+  // last pass is that pass's row as it stands.)
+  void Interleave(uint32_t y, uint32_t pixelBytes, uint8_t* row) const;
 
  private:
+  // Calls visit(pass, stored) for each pass held that has pixels on row y; `lastPass` stands for
+  // the last pass's row.
+  template <class Visit>
+  void ForEachPassOn(uint32_t y, const uint8_t* lastPass, Visit visit) const;
+
   std::array<uint32_t, kPassCount> width_{};
   std::array<uint32_t, kPassCount> height_{};
   std::array<size_t, kPassCount> rowBytes_{};

@@ -116,21 +116,36 @@ void PngDecoder::WidenRows(uint8_t* rows, uint32_t rowCount) {
   Require(passes_.has_value() && rowCount <= RowsLeft(), eQUORErrorFailed);
   const uint64_t rowBytes = header_.layout.rowBytes;
   for (uint32_t y = nextRow_; y < nextRow_ + rowCount; ++y) {
-    if (InterlacedPasses::InLastPass(y)) ReadStoredRow(stored_.data());
-    passes_->Deliver(y, stored_.data(), header_.wideningTable, scratch_.data(),
-                     rows + (y - nextRow_) * rowBytes);
+    uint8_t* row = rows + (y - nextRow_) * rowBytes;
+    const bool inLastPass = InterlacedPasses::InLastPass(y);
+    if (inLastPass) ReadStoredRow(stored_.data());
+    if (!header_.widener) {
+      passes_->Deliver(y, stored_.data(), header_.wideningTable, scratch_.data(), row);
+    } else if (inLastPass) {
+      header_.widener->Widen(stored_.data(), row);
+    } else {
+      passes_->Interleave(y, header_.storedBitsPerPixel / 8, scratch_.data());
+      header_.widener->Widen(scratch_.data(), row);
+    }
   }
   nextRow_ += rowCount;
-  if (RowsLeft() == 0) passes_.reset();
+  if (RowsLeft() == 0) {
+    passes_.reset();
+    header_.widener.reset();
+  }
 }
 
 // All but the last pass.
 void PngDecoder::ReadPasses() {
   const PixelLayout& layout = header_.layout;
   // libpng writes a row of the whole image's width whatever the pass.
-  stored_ = Buffer<uint8_t>(CeilDivide(uint64_t{layout.size.width} * header_.sourceBitDepth, 8));
-  scratch_ = Buffer<uint8_t>(layout.rowBytes + WideningTable::kSlackBytes);
-  InterlacedPasses& passes = passes_.emplace(layout.size, header_.sourceBitDepth);
+  const uint64_t storedBytes =
+      CeilDivide(uint64_t{layout.size.width} * header_.storedBitsPerPixel, 8);
+  stored_ = Buffer<uint8_t>(storedBytes);
+  // A row widened through the table, or one put together at the file's depth for the widener.
+  scratch_ =
+      Buffer<uint8_t>(header_.widener ? storedBytes : layout.rowBytes + WideningTable::kSlackBytes);
+  InterlacedPasses& passes = passes_.emplace(layout.size, header_.storedBitsPerPixel);
   storedRowsLeft_ = passes.StoredRows();
   for (uint32_t pass = 0; pass < InterlacedPasses::kLastPass; ++pass) {
     for (uint32_t row = 0; passes.Delivers(pass) && row < passes.Rows(pass); ++row) {

@@ -132,31 +132,52 @@ TEST(PngDecoder, TheSuiteResamplesAsItsPixelsDo) {
   }
 }
 
-// Grey and palettes of every depth, with and without transparency: the interlaced file is
-// read through its held passes wherever its rows are widened or resized.
-struct OneSampleFile {
+// Every kind of pixel at every depth, with and without transparency: the interlaced file is read
+// through its held passes wherever its rows are widened or resized.
+struct PngKind {
   int colorType;
   int bitDepth;
   bool transparent;
 };
 
-std::vector<OneSampleFile> OneSampleFiles() {
-  std::vector<OneSampleFile> files;
+std::vector<PngKind> PngKinds() {
+  std::vector<PngKind> kinds;
   for (const bool transparent : {false, true}) {
     for (const int depth : {1, 2, 4, 8, 16})
-      files.push_back({PNG_COLOR_TYPE_GRAY, depth, transparent});
+      kinds.push_back({PNG_COLOR_TYPE_GRAY, depth, transparent});
     for (const int depth : {1, 2, 4, 8})
-      files.push_back({PNG_COLOR_TYPE_PALETTE, depth, transparent});
+      kinds.push_back({PNG_COLOR_TYPE_PALETTE, depth, transparent});
+    for (const int depth : {8, 16}) kinds.push_back({PNG_COLOR_TYPE_RGB, depth, transparent});
   }
-  return files;
+  for (const int depth : {8, 16}) {
+    kinds.push_back({PNG_COLOR_TYPE_GRAY_ALPHA, depth, false});
+    kinds.push_back({PNG_COLOR_TYPE_RGB_ALPHA, depth, false});
+  }
+  return kinds;
+}
+
+uint32_t SamplesOf(int colorType) {
+  switch (colorType) {
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+      return 2;
+    case PNG_COLOR_TYPE_RGB:
+      return 3;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+      return 4;
+    default:
+      return 1;
+  }
 }
 
 // Noise of 37 x 23, so that every pass has a ragged edge. An 8-bit palette has fewer entries than
-// its indices reach.
-ByteVector NoisePng(const OneSampleFile& kind, bool interlaced) {
+// its indices reach; a transparent grey or colour is that of the first sample, which every fifth
+// pixel of RGB holds in all three.
+ByteVector NoisePng(const PngKind& kind, bool interlaced) {
   constexpr QUORDimension kSize = {37, 23};
-  const uint32_t rowBytes = (kSize.width * kind.bitDepth + 7) / 8;
-  const ByteVector noise = NoiseImage({rowBytes, kSize.height}, 1).bytes;
+  const uint32_t samples = SamplesOf(kind.colorType);
+  const uint32_t pixelBits = samples * kind.bitDepth;
+  const uint32_t rowBytes = (kSize.width * pixelBits + 7) / 8;
+  ByteVector noise = NoiseImage({rowBytes, kSize.height}, 1).bytes;
   PngPlan plan = {.size = kSize,
                   .colorType = kind.colorType,
                   .bitDepth = kind.bitDepth,
@@ -166,14 +187,20 @@ ByteVector NoisePng(const OneSampleFile& kind, bool interlaced) {
     plan.palette = NoiseImage({entries, 1}, 3, 8, 7).bytes;
     if (kind.transparent) plan.alphas = NoiseImage({entries / 2 + 1, 1}, 1, 8, 9).bytes;
   } else if (kind.transparent) {
-    // A value that the noise holds.
-    plan.key = kind.bitDepth == 16 ? noise[0] << 8 | noise[1] : noise[0] >> (8 - kind.bitDepth);
+    plan.key = kind.bitDepth == 16 ? noise[0] << 8 | noise[1]
+                                   : noise[0] >> (8 - std::min(kind.bitDepth, 8));
+    const uint32_t sampleBytes = kind.bitDepth / 8;
+    for (size_t pixel = 0; samples == 3 && pixel < noise.size() / (3 * sampleBytes); pixel += 5) {
+      for (uint32_t i = 0; i < 3 * sampleBytes; ++i) {
+        noise[pixel * 3 * sampleBytes + i] = noise[i % sampleBytes];
+      }
+    }
   }
   return WriteWithLibpng(plan, [&](uint32_t y) { return &noise[y * rowBytes]; });
 }
 
-TEST(PngDecoder, InterlacedGreyAndPalettesMatchLibpngWholeAndResized) {
-  for (const OneSampleFile& kind : OneSampleFiles()) {
+TEST(PngDecoder, InterlacedFilesMatchLibpngWholeAndResized) {
+  for (const PngKind& kind : PngKinds()) {
     const ByteVector interlaced = NoisePng(kind, true);
     const ByteVector plain = NoisePng(kind, false);
     const Judged judged(interlaced);
