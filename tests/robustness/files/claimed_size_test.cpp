@@ -335,6 +335,20 @@ ByteVector BlankInterlacedPng(int colorType) {
       [&](uint32_t) { return row.data(); });
 }
 
+// 4000 x 4000 of several samples a pixel, all 0: passes of 16 to 32 MB at the file's depth, which
+// libpng packs in a few hundred KB. The RGB key makes every pixel transparent, so rows widen.
+ByteVector BlankInterlacedPng(int colorType, int bitDepth, uint32_t samples) {
+  constexpr QUORDimension kSize = {4000, 4000};
+  const ByteVector row(size_t{kSize.width} * samples * bitDepth / 8);
+  return WriteWithLibpng(
+      {.size = kSize,
+       .colorType = colorType,
+       .bitDepth = bitDepth,
+       .interlaced = true,
+       .key = colorType == PNG_COLOR_TYPE_RGB ? std::optional<uint16_t>(0) : std::nullopt},
+      [&](uint32_t) { return row.data(); });
+}
+
 // A progressive grey frame claiming 60000 x 60000, whose first scan has no data at all and whose
 // second, an AC scan, is nothing but runs of 32767 blocks that end their band: 4.9 KB that reach
 // every block.
@@ -498,6 +512,27 @@ const Case kCases[] = {
      .target = {100, 100},
      .methods = {eQUORResamplingBicubic, eQUORResamplingBicubicAutomatic},
      .seconds = 2},
+    {"interlaced 8-bit RGBA PNG of 4000 x 4000",
+     [] { return BlankInterlacedPng(PNG_COLOR_TYPE_RGB_ALPHA, 8, 4); },
+     {100, 100}},
+    {.name = "interlaced 8-bit RGBA PNG of 4000 x 4000, whole",
+     .file = [] { return BlankInterlacedPng(PNG_COLOR_TYPE_RGB_ALPHA, 8, 4); },
+     .target = {100, 100},
+     .whole = true},
+    {"interlaced 8-bit RGB PNG with a key of 4000 x 4000",
+     [] { return BlankInterlacedPng(PNG_COLOR_TYPE_RGB, 8, 3); },
+     {100, 100}},
+    {.name = "interlaced 8-bit RGB PNG with a key of 4000 x 4000, whole",
+     .file = [] { return BlankInterlacedPng(PNG_COLOR_TYPE_RGB, 8, 3); },
+     .target = {100, 100},
+     .whole = true},
+    {"interlaced 16-bit grey and alpha PNG of 4000 x 4000",
+     [] { return BlankInterlacedPng(PNG_COLOR_TYPE_GRAY_ALPHA, 16, 2); },
+     {100, 100}},
+    {.name = "interlaced 16-bit grey and alpha PNG of 4000 x 4000, whole",
+     .file = [] { return BlankInterlacedPng(PNG_COLOR_TYPE_GRAY_ALPHA, 16, 2); },
+     .target = {100, 100},
+     .whole = true},
     {"tiled Deflate TIFF claiming 60000 x 60000", HugeTiledTiff, {100, 100}},
     {"uncompressed RGB TIFF of one strip of 64 bytes, claiming 20000 x 20000",
      [] { return Write({.size = kTiffClaim, .data = ByteVector(64, 7)}); },
