@@ -225,6 +225,38 @@ TEST(PngDecoder, InterlacedFilesMatchLibpngWholeAndResized) {
   }
 }
 
+// So wide that the reduction sums the rows as they come, and passes over the runs of rows that
+// repeat: bands of noise between bands of one row repeated, for one sample and for several.
+TEST(PngDecoder, InterlacedRowsThatRepeatResizeAsWithoutInterlace) {
+  const struct {
+    PngKind kind;
+    QUORDimension size;
+    QUORDimension target;
+  } cases[] = {{{PNG_COLOR_TYPE_GRAY, 1, false}, {23001, 1203}, {10, 3}},
+               {{PNG_COLOR_TYPE_RGB, 8, true}, {3001, 1501}, {5, 1}},
+               {{PNG_COLOR_TYPE_GRAY_ALPHA, 16, false}, {1201, 1801}, {3, 2}}};
+  for (const auto& [kind, size, target] : cases) {
+    SCOPED_TRACE(testing::Message() << kind.colorType << ' ' << kind.bitDepth);
+    const uint32_t rowBytes = (size.width * SamplesOf(kind.colorType) * kind.bitDepth + 7) / 8;
+    const ByteVector noise = NoiseImage({rowBytes, 64}, 1).bytes;
+    const auto file = [&](bool interlaced) {
+      return WriteWithLibpng(
+          {.size = size,
+           .colorType = kind.colorType,
+           .bitDepth = kind.bitDepth,
+           .interlaced = interlaced,
+           .key = kind.transparent ? std::optional<uint16_t>(noise[0]) : std::nullopt},
+          [&](uint32_t y) { return &noise[(y / 97 % 2 == 0 ? 0 : y % 64) * rowBytes]; });
+    };
+    for (const uint32_t method : {eQUORResamplingBicubic, eQUORResamplingBicubicAutomatic}) {
+      const auto resized = [&](DecodeOptions* options) {
+        Check(QUORDecodeOptionsSetImageResampling(options, method, target));
+      };
+      ASSERT_TRUE(Decode(file(true), resized).bytes == Decode(file(false), resized).bytes);
+    }
+  }
+}
+
 TEST(PngDecoder, TheBrokenFilesOfTheSuiteGiveACode) {
   QUOR_SKIP_WITHOUT_CORPUS();
   for (const Path& path : CorpusFiles("png", ".png")) {
