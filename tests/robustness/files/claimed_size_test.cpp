@@ -101,14 +101,21 @@ ByteVector SparseRunLengthBmp() {
   return RunLengthBmp(data);
 }
 
-// 60000 x 60000 RGB, whose compressed rows run out after 8 KB.
-ByteVector HugePng() {
+// 60000 x 60000 RGB, or RGBA in passes, whose compressed rows run out after 8 KB.
+ByteVector HugePng(bool interlacedRgba = false) {
   constexpr uint32_t kSide = 60000;
-  constexpr size_t kRowBytes = 1 + 3 * kSide;
+  const size_t rowBytes = 1 + (interlacedRgba ? 4 : 3) * kSide;
   std::vector<PngChunk> chunks = SplitPng(WriteWithLibpng(Image::Blank({1, 1}, 3)));
   for (int i = 0; i < 8; ++i)
     chunks.front().data[i] = static_cast<uint8_t>(kSide >> (24 - i % 4 * 8));
-  const ByteVector zeros(400 * kRowBytes);
+  // The header's colour type and interlace method.
+  constexpr size_t kColorType = 9;
+  constexpr size_t kInterlace = 12;
+  if (interlacedRgba) {
+    chunks.front().data[kColorType] = PNG_COLOR_TYPE_RGB_ALPHA;
+    chunks.front().data[kInterlace] = PNG_INTERLACE_ADAM7;
+  }
+  const ByteVector zeros(400 * rowBytes);
   uLongf size = compressBound(zeros.size());
   ByteVector data(size);
   compress2(data.data(), &size, zeros.data(), zeros.size(), 9);
@@ -497,7 +504,8 @@ const Case kCases[] = {
      {2000, 8},
      {eQUORResamplingBicubicAutomatic},
      eQUOROrientationTranspose},
-    {"PNG claiming 60000 x 60000", HugePng, {100, 100}},
+    {"PNG claiming 60000 x 60000", [] { return HugePng(); }, {100, 100}},
+    {"interlaced RGBA PNG claiming 60000 x 60000", [] { return HugePng(true); }, {100, 100}},
     {.name = "interlaced 1-bit palette PNG of 23000 x 23000",
      .file = [] { return BlankInterlacedPng(PNG_COLOR_TYPE_PALETTE); },
      .target = {100, 100},
