@@ -513,13 +513,11 @@ const Case kCases[] = {
      // A whole decode is held to memory; this one's time is libpng's own taking apart of the
      // passes.
      .seconds = 3},
-    // 0.63 to 1.12 s on one quiet machine from run to run, half of it libpng and zlib: the second
-    // that the others have is what this row reaches at best, and it is held to what it reaches.
+    // Its rows, all alike once widened, reach the resampler as runs.
     {.name = "interlaced 1-bit grey PNG of 23000 x 23000",
      .file = [] { return BlankInterlacedPng(PNG_COLOR_TYPE_GRAY); },
      .target = {100, 100},
-     .methods = {eQUORResamplingBicubic, eQUORResamplingBicubicAutomatic},
-     .seconds = 2},
+     .methods = {eQUORResamplingBicubic, eQUORResamplingBicubicAutomatic}},
     {"interlaced 8-bit RGBA PNG of 4000 x 4000",
      [] { return BlankInterlacedPng(PNG_COLOR_TYPE_RGB_ALPHA, 8, 4); },
      {100, 100}},
