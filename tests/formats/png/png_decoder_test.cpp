@@ -226,7 +226,8 @@ TEST(PngDecoder, InterlacedFilesMatchLibpngWholeAndResized) {
 }
 
 // So wide that the reduction sums the rows as they come, and passes over the runs of rows that
-// repeat: bands of noise between bands of one row repeated, for one sample and for several.
+// repeat: bands of noise between bands of one row repeated, for one sample and for several; and
+// rows that libpng is given in several blocks.
 TEST(PngDecoder, InterlacedRowsThatRepeatResizeAsWithoutInterlace) {
   const struct {
     PngKind kind;
@@ -234,7 +235,9 @@ TEST(PngDecoder, InterlacedRowsThatRepeatResizeAsWithoutInterlace) {
     QUORDimension target;
   } cases[] = {{{PNG_COLOR_TYPE_GRAY, 1, false}, {23001, 1203}, {10, 3}},
                {{PNG_COLOR_TYPE_RGB, 8, true}, {3001, 1501}, {5, 1}},
-               {{PNG_COLOR_TYPE_GRAY_ALPHA, 16, false}, {1201, 1801}, {3, 2}}};
+               {{PNG_COLOR_TYPE_GRAY_ALPHA, 16, false}, {1201, 1801}, {3, 2}},
+               // Rows of more than the 65535 bytes that a stored block of deflate holds.
+               {{PNG_COLOR_TYPE_RGB, 16, true}, {11001, 45}, {3, 2}}};
   for (const auto& [kind, size, target] : cases) {
     SCOPED_TRACE(testing::Message() << kind.colorType << ' ' << kind.bitDepth);
     const uint32_t rowBytes = (size.width * SamplesOf(kind.colorType) * kind.bitDepth + 7) / 8;
@@ -248,6 +251,7 @@ TEST(PngDecoder, InterlacedRowsThatRepeatResizeAsWithoutInterlace) {
            .key = kind.transparent ? std::optional<uint16_t>(noise[0]) : std::nullopt},
           [&](uint32_t y) { return &noise[(y / 97 % 2 == 0 ? 0 : y % 64) * rowBytes]; });
     };
+    ASSERT_TRUE(Decode(file(true)).bytes == Decode(file(false)).bytes);
     for (const uint32_t method : {eQUORResamplingBicubic, eQUORResamplingBicubicAutomatic}) {
       const auto resized = [&](DecodeOptions* options) {
         Check(QUORDecodeOptionsSetImageResampling(options, method, target));
