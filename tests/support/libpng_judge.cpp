@@ -117,7 +117,8 @@ ByteVector WriteWithLibpng(const PngPlan& plan,
     colors.push_back({plan.palette[i], plan.palette[i + 1], plan.palette[i + 2]});
   }
   if (!colors.empty()) png_set_PLTE(png, info, colors.data(), static_cast<int>(colors.size()));
-  png_color_16 key = {.gray = plan.key.value_or(0)};
+  const uint16_t keySample = plan.key.value_or(0);
+  png_color_16 key = {.red = keySample, .green = keySample, .blue = keySample, .gray = keySample};
   if (!plan.alphas.empty() || plan.key) {
     png_set_tRNS(png, info, plan.alphas.empty() ? nullptr : plan.alphas.data(),
                  static_cast<int>(plan.alphas.size()), plan.key ? &key : nullptr);

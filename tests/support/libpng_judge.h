@@ -30,7 +30,7 @@ struct PngPlan {
   bool interlaced = false;
   ByteVector palette = {};           // Red, green and blue of each entry.
   ByteVector alphas = {};            // Of the first palette entries.
-  std::optional<uint16_t> key = {};  // The transparent grey.
+  std::optional<uint16_t> key = {};  // The transparent grey, or the colour of it in all three.
 };
 ByteVector WriteWithLibpng(const PngPlan& plan,
                            const std::function<const uint8_t*(uint32_t y)>& row);

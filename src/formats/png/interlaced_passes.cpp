@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/checked.h"
@@ -10,6 +11,7 @@ namespace QUOR::Impl {
 namespace {
 
 constexpr uint32_t kWordBytes = 8;
+constexpr size_t kBlockBytes = size_t{1} << 20;
 
 // Each entry is copied as `Stride` bytes, a constant, so that the copy is a few moves; the next
 // entry overwrites what lies beyond the `entryBytes` that count.
@@ -89,16 +91,29 @@ void WideningTable::Widen(const uint8_t* packed, uint32_t count, uint8_t* pixels
 }
 
 InterlacedPasses::InterlacedPasses(QUORDimension size, uint32_t bitsPerPixel) {
-  size_t total = 0;
   for (uint32_t pass = 0; pass < kPassCount; ++pass) {
     width_[pass] = PNG_PASS_COLS(size.width, pass);
     height_[pass] = PNG_PASS_ROWS(size.height, pass);
     rowBytes_[pass] = CeilDivide(size_t{width_[pass]} * bitsPerPixel, 8);
-    offset_[pass] = total;
-    // Below 2^31 pixels a side and 64 bits a pixel, no sum comes near 2^64.
-    if (pass != kLastPass) total += rowBytes_[pass] * height_[pass];
+    rowsPerBlock_[pass] = static_cast<uint32_t>(
+        std::max<size_t>(1, kBlockBytes / std::max<size_t>(rowBytes_[pass], 1)));
   }
-  storage_ = Buffer<uint8_t>(total);
+}
+
+std::span<uint8_t> InterlacedPasses::Row(uint32_t pass, uint32_t row) {
+  std::vector<Buffer<uint8_t>>& blocks = blocks_[pass];
+  const uint32_t block = row / rowsPerBlock_[pass];
+  if (block == blocks.size()) {
+    const uint32_t rows = std::min(rowsPerBlock_[pass], height_[pass] - row);
+    blocks.emplace_back(rows * rowBytes_[pass]);
+  }
+  Require(block < blocks.size(), eQUORErrorFailed);
+  return {blocks[block].data() + row % rowsPerBlock_[pass] * rowBytes_[pass], rowBytes_[pass]};
+}
+
+const uint8_t* InterlacedPasses::StoredRow(uint32_t pass, uint32_t row) const {
+  return blocks_[pass][row / rowsPerBlock_[pass]].data() +
+         row % rowsPerBlock_[pass] * rowBytes_[pass];
 }
 
 uint64_t InterlacedPasses::StoredRows() const {
@@ -107,20 +122,31 @@ uint64_t InterlacedPasses::StoredRows() const {
   return rows;
 }
 
-void InterlacedPasses::Deliver(uint32_t y, const uint8_t* lastPass, const WideningTable& table,
-                               uint8_t* scratch, uint8_t* row) const {
+template <class Visit>
+void InterlacedPasses::ForEachPassOn(uint32_t y, const uint8_t* lastPass, Visit visit) const {
   for (uint32_t pass = 0; pass < kPassCount; ++pass) {
     const uint32_t first = PNG_PASS_START_ROW(pass);
     const uint32_t step = uint32_t{1} << PNG_PASS_ROW_SHIFT(pass);
     if (!Delivers(pass) || y < first || (y - first) % step != 0) continue;
-    const uint8_t* stored =
-        pass == kLastPass ? lastPass
-                          : storage_.data() + offset_[pass] + (y - first) / step * rowBytes_[pass];
+    visit(pass, pass == kLastPass ? lastPass : StoredRow(pass, (y - first) / step));
+  }
+}
+
+void InterlacedPasses::Deliver(uint32_t y, const uint8_t* lastPass, const WideningTable& table,
+                               uint8_t* scratch, uint8_t* row) const {
+  const uint32_t pixelBytes = table.PixelBytes();
+  ForEachPassOn(y, lastPass, [&](uint32_t pass, const uint8_t* stored) {
     table.Widen(stored, width_[pass], scratch);
-    const uint32_t pixelBytes = table.PixelBytes();
     Spread(scratch, width_[pass], pixelBytes, uint32_t{1} << PNG_PASS_COL_SHIFT(pass),
            row + size_t{PNG_PASS_START_COL(pass)} * pixelBytes);
-  }
+  });
+}
+
+void InterlacedPasses::Interleave(uint32_t y, uint32_t pixelBytes, uint8_t* row) const {
+  ForEachPassOn(y, nullptr, [&](uint32_t pass, const uint8_t* stored) {
+    Spread(stored, width_[pass], pixelBytes, uint32_t{1} << PNG_PASS_COL_SHIFT(pass),
+           row + size_t{PNG_PASS_START_COL(pass)} * pixelBytes);
+  });
 }
 
 }  // namespace QUOR::Impl

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <span>
+#include <vector>
 
 #include "base/buffer.h"
 #include "imaging/pixel_layout.h"
@@ -49,22 +50,32 @@ class InterlacedPasses {
   uint64_t StoredRows() const;
   static bool InLastPass(uint32_t y) { return y % 2 == 1; }
 
-  // Row `row` of a pass that is held.
-  std::span<uint8_t> Row(uint32_t pass, uint32_t row) {
-    return {storage_.data() + offset_[pass] + row * rowBytes_[pass], rowBytes_[pass]};
-  }
+  // Row `row` of a pass that is held, to be written; asked for in the order that libpng delivers
+  // them, so that the room grows as they arrive and a file whose data ends early costs what it
+  // delivered.
+  std::span<uint8_t> Row(uint32_t pass, uint32_t row);
 
   // Row y of the image, widened through `table`; `lastPass` is its row in the last pass if it has
   // one. `scratch` holds a row of the image and the table's slack.
   void Deliver(uint32_t y, const uint8_t* lastPass, const WideningTable& table, uint8_t* scratch,
                uint8_t* row) const;
+  // Row y, not one of the last pass, at the file's depth of whole bytes a pixel. (A row of the
+  // last pass is that pass's row as it stands.)
+  void Interleave(uint32_t y, uint32_t pixelBytes, uint8_t* row) const;
 
  private:
+  // Calls visit(pass, stored) for each pass held that has pixels on row y; `lastPass` stands for
+  // the last pass's row.
+  const uint8_t* StoredRow(uint32_t pass, uint32_t row) const;
+  template <class Visit>
+  void ForEachPassOn(uint32_t y, const uint8_t* lastPass, Visit visit) const;
+
   std::array<uint32_t, kPassCount> width_{};
   std::array<uint32_t, kPassCount> height_{};
   std::array<size_t, kPassCount> rowBytes_{};
-  std::array<size_t, kPassCount> offset_{};
-  Buffer<uint8_t> storage_;
+  // Each pass's rows, in blocks of about a megabyte made as the rows arrive.
+  std::array<uint32_t, kPassCount> rowsPerBlock_{};
+  std::array<std::vector<Buffer<uint8_t>>, kPassCount> blocks_;
 };
 
 }  // namespace QUOR::Impl

@@ -2,6 +2,8 @@
 
 #include <png.h>
 
+#include <cstring>
+
 #include "base/checked.h"
 #include "quor/png.h"
 
@@ -112,25 +114,68 @@ void PngDecoder::ReadRows(uint8_t* rows, uint32_t rowCount) {
 }
 
 void PngDecoder::WidenRows(uint8_t* rows, uint32_t rowCount) {
-  if (nextRow_ == 0) ReadPasses();
-  Require(passes_.has_value() && rowCount <= RowsLeft(), eQUORErrorFailed);
-  const uint64_t rowBytes = header_.layout.rowBytes;
-  for (uint32_t y = nextRow_; y < nextRow_ + rowCount; ++y) {
-    if (InterlacedPasses::InLastPass(y)) ReadStoredRow(stored_.data());
-    passes_->Deliver(y, stored_.data(), header_.wideningTable, scratch_.data(),
-                     rows + (y - nextRow_) * rowBytes);
-  }
+  Require(rowCount <= RowsLeft(), eQUORErrorFailed);
+  for (uint32_t i = 0; i < rowCount; ++i) NextWidenedRow(rows + i * header_.layout.rowBytes);
   nextRow_ += rowCount;
-  if (RowsLeft() == 0) passes_.reset();
+}
+
+uint32_t PngDecoder::ReadRepeatedRows(uint8_t* row, uint32_t rowCount) {
+  if (!header_.holdsPasses || rowCount == 0 || rowCount > RowsLeft()) return 0;
+  NextWidenedRow(row);
+  // Each row that follows is widened ahead, and kept there for the next call unless it repeats.
+  const size_t rowBytes = header_.layout.rowBytes;
+  uint32_t repeats = 1;
+  for (; repeats < rowCount; ++repeats) {
+    WidenRow(ahead_.data());
+    if (std::memcmp(ahead_.data(), row, rowBytes) != 0) {
+      holdsAhead_ = true;
+      break;
+    }
+  }
+  nextRow_ += repeats;
+  return repeats;
+}
+
+void PngDecoder::NextWidenedRow(uint8_t* row) {
+  if (std::exchange(holdsAhead_, false)) {
+    std::memcpy(row, ahead_.data(), header_.layout.rowBytes);
+  } else {
+    WidenRow(row);
+  }
+}
+
+void PngDecoder::WidenRow(uint8_t* row) {
+  if (widenedRows_ == 0) ReadPasses();
+  Require(passes_.has_value(), eQUORErrorFailed);
+  const uint32_t y = widenedRows_++;
+  const bool inLastPass = InterlacedPasses::InLastPass(y);
+  if (inLastPass) ReadStoredRow(stored_.data());
+  if (!header_.widener) {
+    passes_->Deliver(y, stored_.data(), header_.wideningTable, scratch_.data(), row);
+  } else if (inLastPass) {
+    header_.widener->Widen(stored_.data(), row);
+  } else {
+    passes_->Interleave(y, header_.storedBitsPerPixel / 8, scratch_.data());
+    header_.widener->Widen(scratch_.data(), row);
+  }
+  if (widenedRows_ == header_.layout.size.height) {
+    passes_.reset();
+    header_.widener.reset();
+  }
 }
 
 // All but the last pass.
 void PngDecoder::ReadPasses() {
   const PixelLayout& layout = header_.layout;
   // libpng writes a row of the whole image's width whatever the pass.
-  stored_ = Buffer<uint8_t>(CeilDivide(uint64_t{layout.size.width} * header_.sourceBitDepth, 8));
-  scratch_ = Buffer<uint8_t>(layout.rowBytes + WideningTable::kSlackBytes);
-  InterlacedPasses& passes = passes_.emplace(layout.size, header_.sourceBitDepth);
+  const uint64_t storedBytes =
+      CeilDivide(uint64_t{layout.size.width} * header_.storedBitsPerPixel, 8);
+  stored_ = Buffer<uint8_t>(storedBytes);
+  // A row widened through the table, or one put together at the file's depth for the widener.
+  scratch_ =
+      Buffer<uint8_t>(header_.widener ? storedBytes : layout.rowBytes + WideningTable::kSlackBytes);
+  ahead_ = Buffer<uint8_t>(layout.rowBytes);
+  InterlacedPasses& passes = passes_.emplace(layout.size, header_.storedBitsPerPixel);
   storedRowsLeft_ = passes.StoredRows();
   for (uint32_t pass = 0; pass < InterlacedPasses::kLastPass; ++pass) {
     for (uint32_t row = 0; passes.Delivers(pass) && row < passes.Rows(pass); ++row) {

@@ -44,7 +44,10 @@ class PngDecoder final : public Decoder, private RowSource {
   void ReadRows(uint8_t* rows, uint32_t rowCount) override;
   void ReadPasses();
   void ReadStoredRow(uint8_t* row);
+  uint32_t ReadRepeatedRows(uint8_t* row, uint32_t rowCount) override;
   void WidenRows(uint8_t* rows, uint32_t rowCount);
+  void NextWidenedRow(uint8_t* row);
+  void WidenRow(uint8_t* row);
 
   const PngHeader& Header() const;
   ChunkSieve& Chunks();
@@ -60,11 +63,15 @@ class PngDecoder final : public Decoder, private RowSource {
   uint32_t rowsPerBand_ = kAllRows;
   uint32_t nextRow_ = 0;
   // While rows of an image that holds its passes remain: the passes, a row as libpng reads it,
-  // the row widened, and the rows that libpng has yet to read.
+  // the row widened or put together, and the rows that libpng has yet to read. A row widened
+  // ahead, to learn whether it repeats the one before, is delivered next.
   std::optional<InterlacedPasses> passes_;
   Buffer<uint8_t> stored_;
   Buffer<uint8_t> scratch_;
   uint64_t storedRowsLeft_ = 0;
+  uint32_t widenedRows_ = 0;
+  Buffer<uint8_t> ahead_;
+  bool holdsAhead_ = false;
 };
 
 inline constexpr DecoderFormat kPngFormat = {

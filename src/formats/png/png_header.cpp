@@ -3,6 +3,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include "base/byte_order.h"
 #include "imaging/palette/color.h"
 
 namespace QUOR::Impl {
@@ -113,6 +114,14 @@ void DescribePixels(png_structp png, png_infop info, const ComponentOrder& order
                                                                 : eQUORColorSpaceGrey;
 }
 
+// Sets the transforms on a reader that stands behind the header, and describes what they make.
+void TransformAndDescribe(png_structp png, png_infop info, const DecodeOptions& options,
+                          PngHeader& header) {
+  const ComponentOrder order = SetTransforms(png, png_get_color_type(png, info), options, header);
+  png_read_update_info(png, info);
+  DescribePixels(png, info, order, header);
+}
+
 void AppendChunk(Bytes& file, std::string_view name, ByteView data) {
   const auto length = static_cast<uint32_t>(data.size());
   for (int shift = 24; shift >= 0; shift -= 8) file.push_back(length >> shift & 0xFF);
@@ -123,22 +132,15 @@ void AppendChunk(Bytes& file, std::string_view name, ByteView data) {
   for (int shift = 24; shift >= 0; shift -= 8) file.push_back(crc >> shift & 0xFF);
 }
 
-// A file of one row that holds every value of a pixel in turn, under the palette and transparency
-// of the file being read.
-void WriteEveryValue(png_structp png, png_infop info, Bytes& file) {
-  const int depth = png_get_bit_depth(png, info);
-  const uint32_t width = 1u << depth;
-  file.assign({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
-  const uint8_t header[13] = {static_cast<uint8_t>(width >> 24),
-                              static_cast<uint8_t>(width >> 16),
-                              static_cast<uint8_t>(width >> 8),
-                              static_cast<uint8_t>(width),
-                              0,
-                              0,
-                              0,
-                              1,
-                              static_cast<uint8_t>(depth),
-                              png_get_color_type(png, info)};
+// The start of a file of `size` without interlace, under the header, palette and transparency
+// of the file being read, up to its image data.
+Bytes PlainFileStart(png_structp png, png_infop info, QUORDimension size) {
+  Bytes file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  uint8_t header[13] = {};
+  StoreBE<uint32_t>(header, size.width);
+  StoreBE<uint32_t>(header + 4, size.height);
+  header[8] = png_get_bit_depth(png, info);
+  header[9] = png_get_color_type(png, info);
   AppendChunk(file, "IHDR", header);
 
   png_colorp colors = nullptr;
@@ -150,9 +152,23 @@ void WriteEveryValue(png_structp png, png_infop info, Bytes& file) {
   int alphaCount = 0;
   png_color_16p key = nullptr;
   if (png_get_tRNS(png, info, &alphas, &alphaCount, &key) != 0) {
-    const uint8_t grey[2] = {static_cast<uint8_t>(key->gray >> 8), static_cast<uint8_t>(key->gray)};
-    AppendChunk(file, "tRNS", alphas != nullptr ? ByteView(alphas, alphaCount) : ByteView(grey));
+    // A key is a grey or three colours of two bytes each.
+    const bool isGrey = (header[9] & PNG_COLOR_MASK_COLOR) == 0;
+    const uint16_t samples[3] = {isGrey ? key->gray : key->red, key->green, key->blue};
+    uint8_t keyBytes[6] = {};
+    for (size_t i = 0; i < 3; ++i) StoreBE<uint16_t>(keyBytes + 2 * i, samples[i]);
+    AppendChunk(file, "tRNS",
+                alphas != nullptr ? ByteView(alphas, alphaCount)
+                                  : ByteView(keyBytes, isGrey ? 2 : sizeof(keyBytes)));
   }
+  return file;
+}
+
+// A file of one row that holds every value of a pixel in turn.
+void WriteEveryValue(png_structp png, png_infop info, Bytes& file) {
+  const int depth = png_get_bit_depth(png, info);
+  const uint32_t width = 1u << depth;
+  file = PlainFileStart(png, info, {width, 1});
 
   // The filter byte of the row, then the values from the most significant bits down.
   Bytes row(1 + CeilDivide(size_t{width} * depth, 8), 0);
@@ -196,9 +212,7 @@ void MakeWideningTable(ByteView everyValue, const DecodeOptions& options, PngHea
   libpng.Run([&](png_structp png, png_infop info) {
     png_set_read_fn(png, &file, ReadMemory);
     png_read_info(png, info);
-    const ComponentOrder order = SetTransforms(png, png_get_color_type(png, info), options, header);
-    png_read_update_info(png, info);
-    DescribePixels(png, info, order, header);
+    TransformAndDescribe(png, info, options, header);
     pixels.resize(png_get_rowbytes(png, info));
     png_read_row(png, pixels.data(), nullptr);
   });
@@ -210,36 +224,55 @@ void MakeWideningTable(ByteView everyValue, const DecodeOptions& options, PngHea
   header.layout = header.layout.Resized(size);
 }
 
+// libpng's own transforms over the rows of an image of several samples a pixel, through a second
+// reader of the file without interlace; sets the layout too.
+void MakeWidener(Bytes plainStart, const DecodeOptions& options, PngHeader& header) {
+  const QUORDimension size = header.layout.size;
+  const size_t rowBytes = CeilDivide(size_t{size.width} * header.storedBitsPerPixel, 8);
+  header.widener = std::make_unique<LibpngWidener>(
+      std::move(plainStart), rowBytes,
+      [&](png_structp png, png_infop info) { TransformAndDescribe(png, info, options, header); });
+  header.layout = header.layout.Resized(size);
+}
+
 }  // namespace
 
 PngHeader ReadPngHeader(LibpngContext& libpng, const DecodeOptions& options,
                         const TargetSize& target) {
   PngHeader header;
   Bytes everyValue;
+  Bytes plainStart;
   libpng.Run([&](png_structp png, png_infop info) {
     png_read_info(png, info);
     ReadFileFacts(png, info, header);
     header.layout.size = {png_get_image_width(png, info), png_get_image_height(png, info)};
+    header.storedBitsPerPixel = png_get_channels(png, info) * header.sourceBitDepth;
+    if (!header.interlaced) return;
     const int colorType = png_get_color_type(png, info);
-    const bool oneSample = colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_PALETTE;
-    if (header.interlaced && oneSample) WriteEveryValue(png, info, everyValue);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_PALETTE) {
+      WriteEveryValue(png, info, everyValue);
+    } else {
+      // One row more than the image, so that libpng never comes to the end of the data.
+      plainStart =
+          PlainFileStart(png, info, {header.layout.size.width, header.layout.size.height + 1});
+    }
   });
 
-  if (!everyValue.empty()) {
-    MakeWideningTable(everyValue, options, header);
+  if (!everyValue.empty()) MakeWideningTable(everyValue, options, header);
+  if (!plainStart.empty()) MakeWidener(std::move(plainStart), options, header);
+  if (header.interlaced) {
     // Passes held at a depth no smaller than the rows' would save nothing.
-    header.holdsPasses =
-        target.AppliesTo(header.layout.size) || header.layout.bitsPerPixel > header.sourceBitDepth;
+    header.holdsPasses = target.AppliesTo(header.layout.size) ||
+                         header.layout.bitsPerPixel > header.storedBitsPerPixel;
+    if (!header.holdsPasses) header.widener.reset();
   }
   libpng.Run([&](png_structp png, png_infop info) {
     if (header.holdsPasses) {
       png_read_update_info(png, info);
       return;
     }
-    const ComponentOrder order = SetTransforms(png, png_get_color_type(png, info), options, header);
     png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    DescribePixels(png, info, order, header);
+    TransformAndDescribe(png, info, options, header);
   });
   return header;
 }

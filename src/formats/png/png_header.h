@@ -1,10 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "core/decoder.h"
 #include "formats/png/interlaced_passes.h"
 #include "formats/png/libpng_context.h"
+#include "formats/png/libpng_widener.h"
 
 namespace QUOR::Impl {
 
@@ -22,10 +24,14 @@ struct PngHeader {
   QUORColorSpace colorSpace = eQUORColorSpaceRGB;
   bool hasAlpha = false;
 
-  // An interlaced image of grey or indices that is widened or resized is read without libpng's
-  // transforms, its passes held, and each row widened through the table as it is delivered.
+  uint32_t storedBitsPerPixel = 0;  // In the file.
+
+  // An interlaced image that is widened or resized is read without libpng's transforms, its passes
+  // held, and each row widened as it is delivered: through the table for grey or indices, through
+  // the widener for several samples a pixel.
   bool holdsPasses = false;
   WideningTable wideningTable;
+  std::unique_ptr<LibpngWidener> widener;
 };
 
 // Reads up to the image data, and leaves libpng ready to deliver rows of the header's layout, or

@@ -132,31 +132,52 @@ TEST(PngDecoder, TheSuiteResamplesAsItsPixelsDo) {
   }
 }
 
-// Grey and palettes of every depth, with and without transparency: the interlaced file is
-// read through its held passes wherever its rows are widened or resized.
-struct OneSampleFile {
+// Every kind of pixel at every depth, with and without transparency: the interlaced file is read
+// through its held passes wherever its rows are widened or resized.
+struct PngKind {
   int colorType;
   int bitDepth;
   bool transparent;
 };
 
-std::vector<OneSampleFile> OneSampleFiles() {
-  std::vector<OneSampleFile> files;
+std::vector<PngKind> PngKinds() {
+  std::vector<PngKind> kinds;
   for (const bool transparent : {false, true}) {
     for (const int depth : {1, 2, 4, 8, 16})
-      files.push_back({PNG_COLOR_TYPE_GRAY, depth, transparent});
+      kinds.push_back({PNG_COLOR_TYPE_GRAY, depth, transparent});
     for (const int depth : {1, 2, 4, 8})
-      files.push_back({PNG_COLOR_TYPE_PALETTE, depth, transparent});
+      kinds.push_back({PNG_COLOR_TYPE_PALETTE, depth, transparent});
+    for (const int depth : {8, 16}) kinds.push_back({PNG_COLOR_TYPE_RGB, depth, transparent});
   }
-  return files;
+  for (const int depth : {8, 16}) {
+    kinds.push_back({PNG_COLOR_TYPE_GRAY_ALPHA, depth, false});
+    kinds.push_back({PNG_COLOR_TYPE_RGB_ALPHA, depth, false});
+  }
+  return kinds;
+}
+
+uint32_t SamplesOf(int colorType) {
+  switch (colorType) {
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+      return 2;
+    case PNG_COLOR_TYPE_RGB:
+      return 3;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+      return 4;
+    default:
+      return 1;
+  }
 }
 
 // Noise of 37 x 23, so that every pass has a ragged edge. An 8-bit palette has fewer entries than
-// its indices reach.
-ByteVector NoisePng(const OneSampleFile& kind, bool interlaced) {
+// its indices reach; a transparent grey or colour is that of the first sample, which every fifth
+// pixel of RGB holds in all three.
+ByteVector NoisePng(const PngKind& kind, bool interlaced) {
   constexpr QUORDimension kSize = {37, 23};
-  const uint32_t rowBytes = (kSize.width * kind.bitDepth + 7) / 8;
-  const ByteVector noise = NoiseImage({rowBytes, kSize.height}, 1).bytes;
+  const uint32_t samples = SamplesOf(kind.colorType);
+  const uint32_t pixelBits = samples * kind.bitDepth;
+  const uint32_t rowBytes = (kSize.width * pixelBits + 7) / 8;
+  ByteVector noise = NoiseImage({rowBytes, kSize.height}, 1).bytes;
   PngPlan plan = {.size = kSize,
                   .colorType = kind.colorType,
                   .bitDepth = kind.bitDepth,
@@ -166,14 +187,20 @@ ByteVector NoisePng(const OneSampleFile& kind, bool interlaced) {
     plan.palette = NoiseImage({entries, 1}, 3, 8, 7).bytes;
     if (kind.transparent) plan.alphas = NoiseImage({entries / 2 + 1, 1}, 1, 8, 9).bytes;
   } else if (kind.transparent) {
-    // A value that the noise holds.
-    plan.key = kind.bitDepth == 16 ? noise[0] << 8 | noise[1] : noise[0] >> (8 - kind.bitDepth);
+    plan.key = kind.bitDepth == 16 ? noise[0] << 8 | noise[1]
+                                   : noise[0] >> (8 - std::min(kind.bitDepth, 8));
+    const uint32_t sampleBytes = kind.bitDepth / 8;
+    for (size_t pixel = 0; samples == 3 && pixel < noise.size() / (3 * sampleBytes); pixel += 5) {
+      for (uint32_t i = 0; i < 3 * sampleBytes; ++i) {
+        noise[pixel * 3 * sampleBytes + i] = noise[i % sampleBytes];
+      }
+    }
   }
   return WriteWithLibpng(plan, [&](uint32_t y) { return &noise[y * rowBytes]; });
 }
 
-TEST(PngDecoder, InterlacedGreyAndPalettesMatchLibpngWholeAndResized) {
-  for (const OneSampleFile& kind : OneSampleFiles()) {
+TEST(PngDecoder, InterlacedFilesMatchLibpngWholeAndResized) {
+  for (const PngKind& kind : PngKinds()) {
     const ByteVector interlaced = NoisePng(kind, true);
     const ByteVector plain = NoisePng(kind, false);
     const Judged judged(interlaced);
@@ -194,6 +221,42 @@ TEST(PngDecoder, InterlacedGreyAndPalettesMatchLibpngWholeAndResized) {
         };
         ASSERT_TRUE(Decode(interlaced, resized).bytes == Decode(plain, resized).bytes);
       }
+    }
+  }
+}
+
+// So wide that the reduction sums the rows as they come, and passes over the runs of rows that
+// repeat: bands of noise between bands of one row repeated, for one sample and for several; and
+// rows that libpng is given in several blocks.
+TEST(PngDecoder, InterlacedRowsThatRepeatResizeAsWithoutInterlace) {
+  const struct {
+    PngKind kind;
+    QUORDimension size;
+    QUORDimension target;
+  } cases[] = {{{PNG_COLOR_TYPE_GRAY, 1, false}, {23001, 1203}, {10, 3}},
+               {{PNG_COLOR_TYPE_RGB, 8, true}, {3001, 1501}, {5, 1}},
+               {{PNG_COLOR_TYPE_GRAY_ALPHA, 16, false}, {1201, 1801}, {3, 2}},
+               // Rows of more than the 65535 bytes that a stored block of deflate holds.
+               {{PNG_COLOR_TYPE_RGB, 16, true}, {11001, 45}, {3, 2}}};
+  for (const auto& [kind, size, target] : cases) {
+    SCOPED_TRACE(testing::Message() << kind.colorType << ' ' << kind.bitDepth);
+    const uint32_t rowBytes = (size.width * SamplesOf(kind.colorType) * kind.bitDepth + 7) / 8;
+    const ByteVector noise = NoiseImage({rowBytes, 64}, 1).bytes;
+    const auto file = [&](bool interlaced) {
+      return WriteWithLibpng(
+          {.size = size,
+           .colorType = kind.colorType,
+           .bitDepth = kind.bitDepth,
+           .interlaced = interlaced,
+           .key = kind.transparent ? std::optional<uint16_t>(noise[0]) : std::nullopt},
+          [&](uint32_t y) { return &noise[(y / 97 % 2 == 0 ? 0 : y % 64) * rowBytes]; });
+    };
+    ASSERT_TRUE(Decode(file(true)).bytes == Decode(file(false)).bytes);
+    for (const uint32_t method : {eQUORResamplingBicubic, eQUORResamplingBicubicAutomatic}) {
+      const auto resized = [&](DecodeOptions* options) {
+        Check(QUORDecodeOptionsSetImageResampling(options, method, target));
+      };
+      ASSERT_TRUE(Decode(file(true), resized).bytes == Decode(file(false), resized).bytes);
     }
   }
 }

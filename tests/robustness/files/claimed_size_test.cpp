@@ -101,14 +101,21 @@ ByteVector SparseRunLengthBmp() {
   return RunLengthBmp(data);
 }
 
-// 60000 x 60000 RGB, whose compressed rows run out after 8 KB.
-ByteVector HugePng() {
+// 60000 x 60000 RGB, or RGBA in passes, whose compressed rows run out after 8 KB.
+ByteVector HugePng(bool interlacedRgba = false) {
   constexpr uint32_t kSide = 60000;
-  constexpr size_t kRowBytes = 1 + 3 * kSide;
+  const size_t rowBytes = 1 + (interlacedRgba ? 4 : 3) * kSide;
   std::vector<PngChunk> chunks = SplitPng(WriteWithLibpng(Image::Blank({1, 1}, 3)));
   for (int i = 0; i < 8; ++i)
     chunks.front().data[i] = static_cast<uint8_t>(kSide >> (24 - i % 4 * 8));
-  const ByteVector zeros(400 * kRowBytes);
+  // The header's colour type and interlace method.
+  constexpr size_t kColorType = 9;
+  constexpr size_t kInterlace = 12;
+  if (interlacedRgba) {
+    chunks.front().data[kColorType] = PNG_COLOR_TYPE_RGB_ALPHA;
+    chunks.front().data[kInterlace] = PNG_INTERLACE_ADAM7;
+  }
+  const ByteVector zeros(400 * rowBytes);
   uLongf size = compressBound(zeros.size());
   ByteVector data(size);
   compress2(data.data(), &size, zeros.data(), zeros.size(), 9);
@@ -372,6 +379,20 @@ ByteVector BlankInterlacedPng(int colorType) {
       [&](uint32_t) { return row.data(); });
 }
 
+// 4000 x 4000 of several samples a pixel, all 0: passes of 16 to 32 MB at the file's depth, which
+// libpng packs in a few hundred KB. The RGB key makes every pixel transparent, so rows widen.
+ByteVector BlankInterlacedPng(int colorType, int bitDepth, uint32_t samples) {
+  constexpr QUORDimension kSize = {4000, 4000};
+  const ByteVector row(size_t{kSize.width} * samples * bitDepth / 8);
+  return WriteWithLibpng(
+      {.size = kSize,
+       .colorType = colorType,
+       .bitDepth = bitDepth,
+       .interlaced = true,
+       .key = colorType == PNG_COLOR_TYPE_RGB ? std::optional<uint16_t>(0) : std::nullopt},
+      [&](uint32_t) { return row.data(); });
+}
+
 // A progressive grey frame claiming 60000 x 60000, whose first scan has no data at all and whose
 // second, an AC scan, is nothing but runs of 32767 blocks that end their band: 4.9 KB that reach
 // every block.
@@ -528,7 +549,8 @@ const Case kCases[] = {
      {2000, 8},
      {eQUORResamplingBicubicAutomatic},
      eQUOROrientationTranspose},
-    {"PNG claiming 60000 x 60000", HugePng, {100, 100}},
+    {"PNG claiming 60000 x 60000", [] { return HugePng(); }, {100, 100}},
+    {"interlaced RGBA PNG claiming 60000 x 60000", [] { return HugePng(true); }, {100, 100}},
     {.name = "interlaced 1-bit palette PNG of 23000 x 23000",
      .file = [] { return BlankInterlacedPng(PNG_COLOR_TYPE_PALETTE); },
      .target = {100, 100},
@@ -536,13 +558,32 @@ const Case kCases[] = {
      // A whole decode is held to memory; this one's time is libpng's own taking apart of the
      // passes.
      .seconds = 3},
-    // 0.63 to 1.12 s on one quiet machine from run to run, half of it libpng and zlib: the second
-    // that the others have is what this row reaches at best, and it is held to what it reaches.
+    // Its rows, all alike once widened, reach the resampler as runs.
     {.name = "interlaced 1-bit grey PNG of 23000 x 23000",
      .file = [] { return BlankInterlacedPng(PNG_COLOR_TYPE_GRAY); },
      .target = {100, 100},
-     .methods = {eQUORResamplingBicubic, eQUORResamplingBicubicAutomatic},
-     .seconds = 2},
+     .methods = {eQUORResamplingBicubic, eQUORResamplingBicubicAutomatic}},
+    {"interlaced 8-bit RGBA PNG of 4000 x 4000",
+     [] { return BlankInterlacedPng(PNG_COLOR_TYPE_RGB_ALPHA, 8, 4); },
+     {100, 100}},
+    {.name = "interlaced 8-bit RGBA PNG of 4000 x 4000, whole",
+     .file = [] { return BlankInterlacedPng(PNG_COLOR_TYPE_RGB_ALPHA, 8, 4); },
+     .target = {100, 100},
+     .whole = true},
+    {"interlaced 8-bit RGB PNG with a key of 4000 x 4000",
+     [] { return BlankInterlacedPng(PNG_COLOR_TYPE_RGB, 8, 3); },
+     {100, 100}},
+    {.name = "interlaced 8-bit RGB PNG with a key of 4000 x 4000, whole",
+     .file = [] { return BlankInterlacedPng(PNG_COLOR_TYPE_RGB, 8, 3); },
+     .target = {100, 100},
+     .whole = true},
+    {"interlaced 16-bit grey and alpha PNG of 4000 x 4000",
+     [] { return BlankInterlacedPng(PNG_COLOR_TYPE_GRAY_ALPHA, 16, 2); },
+     {100, 100}},
+    {.name = "interlaced 16-bit grey and alpha PNG of 4000 x 4000, whole",
+     .file = [] { return BlankInterlacedPng(PNG_COLOR_TYPE_GRAY_ALPHA, 16, 2); },
+     .target = {100, 100},
+     .whole = true},
     {"tiled Deflate TIFF claiming 60000 x 60000", HugeTiledTiff, {100, 100}},
     {"uncompressed RGB TIFF of one strip of 64 bytes, claiming 20000 x 20000",
      [] { return Write({.size = kTiffClaim, .data = ByteVector(64, 7)}); },
