@@ -1,38 +1,21 @@
 #include "imaging/resample/vertical_accumulator.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <type_traits>
 
 #include "base/byte_order.h"
-#include "base/lanes.h"
+#include "imaging/resample/weighted_add.h"
+#include "platform/processor.h"
 
 namespace QUOR::Impl {
-namespace {
-
-// Adds `weight` times each of `count` bytes to its sum, eight at a time: the products of two 16-bit
-// numbers, whose low and high halves make 32 bits.
-void AddWeighted8(int32_t* sums, int16_t weight, const uint8_t* row, size_t count) {
-  using L = Sse2;
-  const L::V weights = L::Set16(weight);
-  size_t s = 0;
-  for (; s + 8 <= count; s += 8) {
-    const L::V samples = L::LoadWidened8(row + s);
-    const L::V low = L::MultiplyLow16(samples, weights);
-    const L::V high = L::MultiplyHigh16(samples, weights);
-    L::Store(sums + s, L::Add32(L::Load(sums + s), L::InterleaveLow16(low, high)));
-    L::Store(sums + s + 4, L::Add32(L::Load(sums + s + 4), L::InterleaveHigh16(low, high)));
-  }
-  for (; s < count; ++s) sums[s] += int32_t{weight} * row[s];
-}
-
-}  // namespace
-
 VerticalAccumulator::VerticalAccumulator(const PixelLayout& source, const AxisFilter& vertical,
                                          uint32_t targetHeight)
     : layout_(source),
       sampleCount_(source.PackedRowBytes() / source.BytesPerSample()),
       weights_(vertical, {0, targetHeight}),
-      targetHeight_(targetHeight) {
+      targetHeight_(targetHeight),
+      addWeighted8_(UseAvx2() ? AddWeighted8<Avx2> : AddWeighted8<Sse2>) {
   int64_t mostWeight = 0;
   for (uint32_t target = 0; target < targetHeight; ++target) {
     const Contribution& taps = *weights_.At(target);
@@ -51,23 +34,24 @@ void VerticalAccumulator::Produce(SourceWindow& source, Range targetRows, uint8_
   }
 }
 
+// A few rows are fetched at a time, so that the window stays small, and one at a time once the
+// stream has told of a run. A run is added no further than `end`, so that it opens no more target
+// rows than a single row would; the rest of it stays held for the next call.
 void VerticalAccumulator::Take(SourceWindow& source, uint32_t end) {
   while (nextSourceRow_ < end) {
-    const uint8_t* row = nullptr;
-    const uint32_t repeats = source.FetchRepeated({nextSourceRow_, end}, &row);
-    if (repeats != 0) {
-      AddRun({nextSourceRow_, nextSourceRow_ + repeats}, row);
-      nextSourceRow_ += repeats;
-      continue;
-    }
     const uint32_t fetchRows = source.HasRepeats() ? 1 : SourceWindow::kMinBatchRows;
     const Range fetched = {nextSourceRow_,
                            std::min(nextSourceRow_ + fetchRows, layout_.size.height)};
-    row = source.Fetch(fetched);
-    for (uint32_t y = fetched.first; y < fetched.end; ++y, row += layout_.rowBytes) {
-      AddRun({y, y + 1}, row);
+    const HeldRows held = source.FetchRuns(fetched);
+    for (uint32_t i = 0; nextSourceRow_ < fetched.end; ++i) {
+      const Range rows = held.SourceRowsOf(i);
+      const uint32_t runEnd = std::min(rows.end, std::max(end, nextSourceRow_ + 1));
+      const Range added = {std::max(rows.first, nextSourceRow_),
+                           rows.Count() > 1 ? runEnd : rows.end};
+      AddRun(added, held.Row(i));
+      nextSourceRow_ = added.end;
+      if (added.end != rows.end) break;
     }
-    nextSourceRow_ = fetched.end;
   }
 }
 
@@ -97,7 +81,7 @@ void VerticalAccumulator::AddRunTo(Rows<Sum>& open, Range run, const uint8_t* ro
     // A single row's weight is one of the table's, which fits in 16 bits; a run's may not.
     if constexpr (std::is_same_v<Sum, int32_t>) {
       if (weight >= INT16_MIN && weight <= INT16_MAX) {
-        AddWeighted8(sums, static_cast<int16_t>(weight), row, sampleCount_);
+        addWeighted8_(sums, static_cast<int16_t>(weight), row, sampleCount_);
         continue;
       }
     }

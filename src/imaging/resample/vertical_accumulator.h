@@ -48,9 +48,10 @@ class VerticalAccumulator {
   uint32_t nextSourceRow_ = 0;
   uint32_t firstOpenRow_ = 0;  // Of the target, the first of `open_`.
   // A sum for every sample of each open target row. Those of 8-bit samples fit in 32 bits wherever
-  // no row's weights add up, in magnitude, past what 32 bits hold of 255 of each, and the compiler
-  // then adds them four to a vector.
+  // no row's weights add up, in magnitude, past what 32 bits hold of 255 of each, and are then
+  // added a vector at a time, by the widest instance that the processor runs.
   std::variant<Rows<int32_t>, Rows<int64_t>> open_;
+  void (*addWeighted8_)(int32_t* sums, int16_t weight, const uint8_t* row, size_t count);
 };
 
 }  // namespace QUOR::Impl

@@ -71,6 +71,41 @@ TEST_P(EveryMethod, GivesTheSameRowsWhereTheyDrawOnMegabytesOfAStream) {
   }
 }
 
+// Windowed rows, kept columns and summed rows, each of both depths, in bands and batches.
+TEST_P(EveryMethod, GivesTheSameRowsWhereAStreamPassesOverRuns) {
+  const struct {
+    QUORDimension from;
+    uint32_t components;  // None for the awkward layout.
+    QUORDimension to;
+  } kShapes[] = {
+      {{40, 900}, 3, {13, 100}},  // Windowed rows,
+      {{9, 70}, 1, {14, 300}},
+      {{60000, 30}, 2, {1, 100}},  // kept columns,
+      {{1100, 2000}, 0, {9, 3}},   // summed rows.
+  };
+  for (const auto& [size, components, to] : kShapes) {
+    for (const uint32_t depth : {8, 16}) {
+      const PixelLayout from = components == 0 ? AwkwardLayout(size, depth)
+                                               : PixelLayout::Packed(size, components, depth);
+      const Image source = NoiseInRuns(from);
+      const PixelLayout target = from.Resized(to);
+      const Image expected = Resize(source, target, method_);
+      for (const uint32_t multiple : {0u, 8u}) {
+        SCOPED_TRACE(testing::Message() << from.size << " to " << to << " at " << depth
+                                        << ", batches of " << multiple);
+        ImageRows rows(source, /*tellsRuns=*/true);
+        const auto resampler =
+            CreateResamplerBigFilesSupported(from, target, method_, {&rows, true, multiple});
+        EXPECT_TRUE(Drain(*resampler, target, 7).bytes == expected.bytes);
+        EXPECT_EQ(rows.rowsRead + rows.rowsPassed, from.size.height);
+        if (method_ != eQUORResamplingPreserveDetails) {
+          EXPECT_LT(rows.rowsRead, from.size.height / 2);
+        }
+      }
+    }
+  }
+}
+
 TEST_P(EveryMethod, HonoursOrderFillerAndPaddingOnBothSides) {
   const QUORDimension from(23, 15), to(40, 34);
   for (const uint32_t depth : {8, 16}) {
