@@ -11,22 +11,16 @@ KeptColumns::KeptColumns(SourceWindow& source, const AxisFilter& vertical,
       keptRows_(plan_.SourceSide().TotalBytes()) {}
 
 HeldRows KeptColumns::FetchSource(Range rows) {
-  if (keptRowsEnd_ < rows.end)
+  if (keptRowsEnd_ < rows.end) {
     Gather(source_.FetchRuns({std::max(keptRowsEnd_, rows.first), rows.end}));
-  const size_t keptRowBytes = plan_.SourceSide().rowBytes;
-  if (keptStarts_.size() == keptRowsEnd_) {
-    return {.pixels = keptRows_.data() + rows.first * keptRowBytes,
-            .rowBytes = keptRowBytes,
-            .firstRow = rows.first,
-            .end = keptRowsEnd_};
   }
-  const size_t first = std::upper_bound(keptStarts_.begin(), keptStarts_.end(), rows.first) -
-                       keptStarts_.begin() - 1;
-  return {.pixels = keptRows_.data() + first * keptRowBytes,
-          .rowBytes = keptRowBytes,
-          .firstRow = keptStarts_[first],
-          .runStarts = std::span(keptStarts_).subspan(first),
-          .end = keptRowsEnd_};
+  const bool hasRuns = keptStarts_.size() != keptRowsEnd_;
+  const HeldRows all = {.pixels = keptRows_.data(),
+                        .rowBytes = plan_.SourceSide().rowBytes,
+                        .firstRow = 0,
+                        .runStarts = hasRuns ? std::span(keptStarts_) : std::span<const uint32_t>(),
+                        .end = keptRowsEnd_};
+  return all.From(rows.first);
 }
 
 // Gathers the kept columns of `rows`, which follow those gathered before, and are all that the

@@ -24,13 +24,13 @@ HeldRows SourceWindow::FetchRuns(Range rows) {
             .end = held_.end};
   }
   if (rows.end > held_.end) AdvanceRuns(rows);
-  const size_t first = RunOf(rows.first);
-  HeldRows held = {.pixels = buffer_.data() + first * layout_.rowBytes,
-                   .rowBytes = layout_.rowBytes,
-                   .firstRow = runStarts_[first],
-                   .end = held_.end};
-  if (runStarts_.size() != held_.Count()) held.runStarts = std::span(runStarts_).subspan(first);
-  return held;
+  const bool hasRuns = runStarts_.size() != held_.Count();
+  const HeldRows all = {.pixels = buffer_.data(),
+                        .rowBytes = layout_.rowBytes,
+                        .firstRow = held_.first,
+                        .runStarts = hasRuns ? std::span(runStarts_) : std::span<const uint32_t>(),
+                        .end = held_.end};
+  return all.From(rows.first);
 }
 
 size_t SourceWindow::RunOf(uint32_t row) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <span>
 
 #include "base/buffer.h"
@@ -7,8 +8,6 @@
 
 namespace QUOR::Impl {
 
-// A view that slides down a source image. Of an image in memory it copies nothing; of a decoder's
-// it holds the rows last asked for and the rest of their batch.
 // Rows that a window holds, from the one that holds the first row asked for. Where a stream has
 // passed over a run of alike rows, the run is held as one row: each held row then stands for the
 // source rows from its start up to the next one's.
@@ -30,8 +29,17 @@ struct HeldRows {
     return {runStarts[index], index + 1 < runStarts.size() ? runStarts[index + 1] : end};
   }
   const uint8_t* Row(uint32_t index) const { return pixels + index * rowBytes; }
+  // These rows from the one that holds source row `row` on.
+  HeldRows From(uint32_t row) const {
+    if (!HasRuns()) return {Row(row - firstRow), rowBytes, row, {}, end};
+    const auto index = static_cast<uint32_t>(
+        std::upper_bound(runStarts.begin(), runStarts.end(), row) - runStarts.begin() - 1);
+    return {Row(index), rowBytes, runStarts[index], runStarts.subspan(index), end};
+  }
 };
 
+// A view that slides down a source image. Of an image in memory it copies nothing; of a decoder's
+// it holds the rows last asked for and the rest of their batch.
 class SourceWindow {
  public:
   // Enough for a decoder to keep its own threads busy, however few rows the host wants at a time.
