@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "imaging/resample/images.h"
+#include "platform/processor.h"
 #include "support/test_allocator.h"
 
 namespace QUOR::Test {
@@ -81,7 +84,7 @@ TEST_P(EveryMethod, GivesTheSameRowsWhereAStreamPassesOverRuns) {
       {{40, 900}, 3, {13, 100}},  // Windowed rows,
       {{9, 70}, 1, {14, 300}},
       {{60000, 30}, 2, {1, 100}},  // kept columns,
-      {{1100, 2000}, 0, {9, 3}},   // summed rows.
+      {{1101, 2000}, 0, {9, 3}},   // summed rows.
   };
   for (const auto& [size, components, to] : kShapes) {
     for (const uint32_t depth : {8, 16}) {
@@ -90,9 +93,13 @@ TEST_P(EveryMethod, GivesTheSameRowsWhereAStreamPassesOverRuns) {
       const Image source = NoiseInRuns(from);
       const PixelLayout target = from.Resized(to);
       const Image expected = Resize(source, target, method_);
+      // Batches of 8 are filtered with the baseline instructions alone, against the rows that the
+      // widest made from memory.
       for (const uint32_t multiple : {0u, 8u}) {
         SCOPED_TRACE(testing::Message() << from.size << " to " << to << " at " << depth
                                         << ", batches of " << multiple);
+        std::optional<Impl::BaselineInstructionsOnly> baseline;
+        if (multiple != 0) baseline.emplace();
         ImageRows rows(source, /*tellsRuns=*/true);
         const auto resampler =
             CreateResamplerBigFilesSupported(from, target, method_, {&rows, true, multiple});
