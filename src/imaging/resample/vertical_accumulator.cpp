@@ -43,14 +43,23 @@ void VerticalAccumulator::Take(SourceWindow& source, uint32_t end) {
     const Range fetched = {nextSourceRow_,
                            std::min(nextSourceRow_ + fetchRows, layout_.size.height)};
     const HeldRows held = source.FetchRuns(fetched);
-    for (uint32_t i = 0; nextSourceRow_ < fetched.end; ++i) {
+    for (uint32_t i = 0; nextSourceRow_ < fetched.end;) {
       const Range rows = held.SourceRowsOf(i);
-      const uint32_t runEnd = std::min(rows.end, std::max(end, nextSourceRow_ + 1));
-      const Range added = {std::max(rows.first, nextSourceRow_),
-                           rows.Count() > 1 ? runEnd : rows.end};
-      AddRun(added, held.Row(i));
-      nextSourceRow_ = added.end;
-      if (added.end != rows.end) break;
+      if (rows.Count() > 1) {
+        const Range added = {std::max(rows.first, nextSourceRow_),
+                             std::min(rows.end, std::max(end, nextSourceRow_ + 1))};
+        AddRun(added, held.Row(i));
+        nextSourceRow_ = added.end;
+        if (added.end != rows.end) break;
+        ++i;
+        continue;
+      }
+      // Single rows lie one after another, up to the next run.
+      uint32_t count = 1;
+      while (rows.first + count < fetched.end && held.SourceRowsOf(i + count).Count() == 1) ++count;
+      AddRows({rows.first, rows.first + count}, held.Row(i), held.rowBytes);
+      nextSourceRow_ = rows.first + count;
+      i += count;
     }
   }
 }
@@ -59,14 +68,47 @@ void VerticalAccumulator::AddRun(Range run, const uint8_t* row) {
   std::visit([&](auto& open) { AddRunTo(open, run, row); }, open_);
 }
 
+// Target rows open as the first of their taps arrives.
 template <class Sum>
-void VerticalAccumulator::AddRunTo(Rows<Sum>& open, Range run, const uint8_t* row) {
-  // Target rows open as the first of their taps arrives.
-  for (uint32_t next = firstOpenRow_ + static_cast<uint32_t>(open.size());
-       next < targetHeight_ && weights_.At(next)->first < run.end; ++next) {
+void VerticalAccumulator::OpenRowsBefore(Rows<Sum>& open, uint32_t end) {
+  for (uint32_t next = NextToOpen(open); next < targetHeight_ && weights_.At(next)->first < end;
+       ++next) {
     // Half a unit, so that the shift below rounds.
     open.emplace_back(sampleCount_, Sum{kWeightOne / 2});
   }
+}
+
+void VerticalAccumulator::AddRows(Range rows, const uint8_t* first, size_t rowBytes) {
+  auto* open = std::get_if<Rows<int32_t>>(&open_);
+  if (open == nullptr || layout_.bitDepth != 8) {
+    for (uint32_t y = rows.first; y < rows.end; ++y, first += rowBytes) AddRun({y, y + 1}, first);
+    return;
+  }
+  // A group of rows adds to the same open target rows, so that none opens before its first tap.
+  for (uint32_t y = rows.first; y < rows.end;) {
+    OpenRowsBefore(*open, y + 1);
+    uint32_t end = std::min<uint32_t>(rows.end, y + kMostWeightedRows);
+    const uint32_t next = NextToOpen(*open);
+    if (next < targetHeight_) end = std::min(end, std::max(y + 1, weights_.At(next)->first));
+    for (size_t i = 0; i < open->size(); ++i) {
+      const Contribution& taps = *weights_.At(firstOpenRow_ + static_cast<uint32_t>(i));
+      const Range under = taps.TapsOver({y, end});
+      WeightedRow weighted[kMostWeightedRows];
+      size_t count = 0;
+      for (uint32_t tap = under.first; tap < under.end; ++tap) {
+        if (taps.weights[tap] == 0) continue;
+        const uint32_t row = taps.first + taps.OffsetOf(tap);
+        weighted[count++] = {first + (row - rows.first) * rowBytes, taps.weights[tap]};
+      }
+      if (count != 0) addWeighted8_((*open)[i].data(), {weighted, count}, sampleCount_);
+    }
+    y = end;
+  }
+}
+
+template <class Sum>
+void VerticalAccumulator::AddRunTo(Rows<Sum>& open, Range run, const uint8_t* row) {
+  OpenRowsBefore(open, run.end);
   for (size_t i = 0; i < open.size(); ++i) {
     const Contribution& taps = *weights_.At(firstOpenRow_ + static_cast<uint32_t>(i));
     const Range under = taps.TapsOver(run);
@@ -81,7 +123,8 @@ void VerticalAccumulator::AddRunTo(Rows<Sum>& open, Range run, const uint8_t* ro
     // A single row's weight is one of the table's, which fits in 16 bits; a run's may not.
     if constexpr (std::is_same_v<Sum, int32_t>) {
       if (weight >= INT16_MIN && weight <= INT16_MAX) {
-        addWeighted8_(sums, static_cast<int16_t>(weight), row, sampleCount_);
+        const WeightedRow weighted = {row, static_cast<int16_t>(weight)};
+        addWeighted8_(sums, {&weighted, 1}, sampleCount_);
         continue;
       }
     }

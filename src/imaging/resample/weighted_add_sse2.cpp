@@ -2,6 +2,6 @@
 
 namespace QUOR::Impl {
 
-template void AddWeighted8<Sse2>(int32_t* sums, int16_t weight, const uint8_t* row, size_t count);
+template void AddWeighted8<Sse2>(int32_t* sums, std::span<const WeightedRow> rows, size_t count);
 
 }  // namespace QUOR::Impl

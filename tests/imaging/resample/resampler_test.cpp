@@ -81,10 +81,10 @@ TEST_P(EveryMethod, GivesTheSameRowsWhereAStreamPassesOverRuns) {
     uint32_t components;  // None for the awkward layout.
     QUORDimension to;
   } kShapes[] = {
-      {{40, 900}, 3, {13, 100}},  // Windowed rows,
-      {{9, 70}, 1, {14, 300}},
-      {{60000, 30}, 2, {1, 100}},  // kept columns,
-      {{1101, 2000}, 0, {9, 3}},   // summed rows.
+      {{40, 900}, 3, {13, 100}},                              // Windowed rows,
+      {{9, 70}, 1, {14, 300}},   {{60000, 30}, 2, {1, 100}},  // kept columns,
+      {{1101, 2000}, 0, {9, 3}},                              // summed rows,
+      {{200, 60000}, 1, {3, 1}},                              // of which most weights are zero.
   };
   for (const auto& [size, components, to] : kShapes) {
     for (const uint32_t depth : {8, 16}) {
@@ -110,6 +110,22 @@ TEST_P(EveryMethod, GivesTheSameRowsWhereAStreamPassesOverRuns) {
         }
       }
     }
+  }
+}
+
+// A reduction by tens of thousands rounds most weights to zero, and its taps leave them out.
+TEST_P(EveryMethod, GivesTheSameRowsWhereMostRowsOfAStreamWeighNothing) {
+  for (const uint32_t depth : {8, 16}) {
+    // Rows that darken downwards, so that a sum of the wrong rows shows.
+    Image source = Noise(PixelLayout::Packed({201, 60000}, 1, depth));
+    for (uint32_t y = 0; y < source.size.height; ++y) {
+      std::fill_n(source.Row(y), source.rowBytes / 2, static_cast<uint8_t>(255 - y / 236));
+    }
+    const PixelLayout target = LayoutOf(source).Resized({3, 1});
+    ImageRows rows(source);
+    const auto resampler =
+        CreateResamplerBigFilesSupported(LayoutOf(source), target, method_, {&rows});
+    EXPECT_TRUE(Drain(*resampler, target, 1).bytes == Resize(source, target, method_).bytes);
   }
 }
 
