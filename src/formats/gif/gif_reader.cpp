@@ -76,6 +76,7 @@ bool GifReader::NextFrame() {
   if (!found) return false;
   ++frameIndex_;
   nextRow_ = 0;
+  painter_.reset();
   AdoptTransparency();
   return true;
 }
@@ -115,6 +116,7 @@ void GifReader::Restart(const GifFrame& frame, size_t index) {
   parser_.Restart(frame);
   frameIndex_ = index;
   nextRow_ = 0;
+  painter_.reset();
 }
 
 Vector<GifFrame> GifReader::ListFrames() {
@@ -127,9 +129,10 @@ Vector<GifFrame> GifReader::ListFrames() {
   return frames;
 }
 
-// The frame alone, on its background.
+// The frame alone, on its background. A source may be asked for a run before its first row, and
+// then for the row: the frame's rows start once.
 void GifReader::StartPainting() {
-  if (nextRow_ != 0) return;
+  if (painter_) return;
   rows_.Start();
   painter_.emplace(Frame(), options_.format);
 }

@@ -72,13 +72,19 @@ void WebPDecoder::DecodeNextBand(uint8_t* destination) {
   bands_.Advance();
 }
 
-// The rows go to the resampler as libwebp makes them.
+// The rows go to the resampler as libwebp makes them, and a run of alike rows as one row.
 void WebPDecoder::DeliverResampledStill(uint8_t* destination) {
   WebPStill still(container_.File(), Layout());
   uint32_t nextRow = 0;
-  RowsFrom rows([&](uint8_t* pixels, uint32_t rowCount) {
-    still.CopyRows(std::exchange(nextRow, nextRow + rowCount), rowCount, pixels);
-  });
+  RowsFrom rows(
+      [&](uint8_t* pixels, uint32_t rowCount) {
+        still.CopyRows(std::exchange(nextRow, nextRow + rowCount), rowCount, pixels);
+      },
+      [&](uint8_t* row, uint32_t rowCount) {
+        const uint32_t repeats = still.CopyRepeatedRows(nextRow, rowCount, row);
+        nextRow += repeats;
+        return repeats;
+      });
   targetSize_.DeliverRows(Layout(), destination, {&rows});
 }
 

@@ -1,6 +1,7 @@
 #include "formats/webp/webp_still.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace QUOR::Impl {
 namespace {
@@ -55,13 +56,32 @@ void WebPStill::DecodeUpTo(uint32_t rowCount) {
 
 void WebPStill::CopyRows(uint32_t firstRow, uint32_t rowCount, uint8_t* out) {
   DecodeUpTo(firstRow + rowCount);
-  int stride = 0;
-  const uint8_t* rows = WebPIDecGetRGB(decoder_.get(), nullptr, nullptr, nullptr, &stride);
-  Require(rows != nullptr, eQUORErrorFailed);
-  rows += size_t{firstRow} * stride;
+  auto [rows, stride] = DecodedPixels();
+  rows += firstRow * stride;
   for (uint32_t y = 0; y < rowCount; ++y, rows += stride, out += layout_.rowBytes) {
     std::copy_n(rows, layout_.rowBytes, out);
   }
+}
+
+uint32_t WebPStill::CopyRepeatedRows(uint32_t firstRow, uint32_t rowCount, uint8_t* out) {
+  DecodeUpTo(firstRow + 1);
+  const auto [rows, stride] = DecodedPixels();
+  const uint8_t* const row = rows + firstRow * stride;
+  const uint32_t most = std::min(rowCount, DecodedRows() - firstRow);
+  uint32_t repeats = 1;
+  while (repeats < most && std::memcmp(row, row + repeats * stride, layout_.rowBytes) == 0) {
+    ++repeats;
+  }
+  if (repeats < 2) return 0;
+  std::copy_n(row, layout_.rowBytes, out);
+  return repeats;
+}
+
+std::pair<const uint8_t*, size_t> WebPStill::DecodedPixels() const {
+  int stride = 0;
+  const uint8_t* rows = WebPIDecGetRGB(decoder_.get(), nullptr, nullptr, nullptr, &stride);
+  Require(rows != nullptr, eQUORErrorFailed);
+  return {rows, static_cast<size_t>(stride)};
 }
 
 uint32_t WebPStill::DecodedRows() const {

@@ -2,6 +2,8 @@
 
 #include <webp/decode.h>
 
+#include <utility>
+
 #include "base/buffer.h"
 #include "base/owned.h"
 #include "imaging/pixel_layout.h"
@@ -20,9 +22,15 @@ class WebPStill {
   void DecodeUpTo(uint32_t rowCount);
   // Decodes up to the end of the rows and copies them, without padding.
   void CopyRows(uint32_t firstRow, uint32_t rowCount, uint8_t* out);
+  // Where the rows from `firstRow` on that libwebp has made are two or more copies of one row, up
+  // to `rowCount` of them: copies that row, without padding, and answers how many they are.
+  // Otherwise 0. A compare costs far less than filtering the row again.
+  uint32_t CopyRepeatedRows(uint32_t firstRow, uint32_t rowCount, uint8_t* out);
 
  private:
   uint32_t DecodedRows() const;
+  // The first of libwebp's rows, and how far apart they are.
+  std::pair<const uint8_t*, size_t> DecodedPixels() const;
 
   ByteView file_;
   PixelLayout layout_;

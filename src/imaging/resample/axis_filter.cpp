@@ -120,14 +120,53 @@ WeightTable::WeightTable(const WeightTable& all, std::span<const uint32_t> kept)
     for (uint32_t tap = 0; tap < contribution.count; ++tap) {
       const int16_t weight = contribution.weights[tap];
       if (weight == 0) continue;
-      const uint32_t sample = renumber(contribution.first + contribution.OffsetOf(tap));
-      if (renumbered.count == 0) renumbered.first = sample;
-      weights_.push_back(weight);
-      offsets_.push_back(sample - renumbered.first);
-      ++renumbered.count;
+      AppendTap(renumbered, renumber(contribution.first + contribution.OffsetOf(tap)), weight);
     }
     if (renumbered.count % 2 != 0) weights_.push_back(0);
     contributions_.push_back(renumbered);
+  }
+  SettleAddresses();
+}
+
+}  // namespace QUOR::Impl
+
+namespace QUOR::Impl {
+
+void WeightTable::AppendTap(Contribution& contribution, uint32_t sample, int16_t weight) {
+  if (contribution.count == 0) contribution.first = sample;
+  weights_.push_back(weight);
+  offsets_.push_back(sample - contribution.first);
+  ++contribution.count;
+}
+
+WeightTable::WeightTable(const WeightTable& all, std::span<const uint32_t> runStarts, MergeRuns)
+    : firstIndex_(all.firstIndex_) {
+  contributions_.reserve(all.contributions_.size());
+  for (const Contribution& contribution : all.contributions_) {
+    Contribution merged = {.offsets = &kOffsetsToCome, .total = contribution.total};
+    // The samples rise, and so do their runs.
+    auto run = std::upper_bound(runStarts.begin(), runStarts.end(), contribution.first) - 1;
+    int32_t sum = 0;
+    const auto appendSum = [&] {
+      const auto at = static_cast<uint32_t>(run - runStarts.begin());
+      // A run's weights may add up past 16 bits: it then takes a few taps of its own. None is
+      // -32768, whose products with two 16-bit samples of -32768 would overflow their sum.
+      for (; sum > INT16_MAX; sum -= INT16_MAX) AppendTap(merged, at, INT16_MAX);
+      for (; sum < -INT16_MAX; sum += INT16_MAX) AppendTap(merged, at, -INT16_MAX);
+      AppendTap(merged, at, static_cast<int16_t>(sum));
+      sum = 0;
+    };
+    for (uint32_t tap = 0; tap < contribution.count; ++tap) {
+      const uint32_t sample = contribution.first + contribution.OffsetOf(tap);
+      if (run + 1 != runStarts.end() && run[1] <= sample) {
+        appendSum();
+        run = std::upper_bound(run, runStarts.end(), sample) - 1;
+      }
+      sum += contribution.weights[tap];
+    }
+    appendSum();
+    if (merged.count % 2 != 0) weights_.push_back(0);
+    contributions_.push_back(merged);
   }
   SettleAddresses();
 }

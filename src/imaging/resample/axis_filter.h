@@ -60,6 +60,11 @@ class WeightTable {
   // The weights of `all` that are not zero, over only the `kept` samples, which the new numbers
   // count: kept[n] becomes sample n.
   WeightTable(const WeightTable& all, std::span<const uint32_t> kept);
+  struct MergeRuns {};
+  // The weights of `all` over runs of alike samples, each of which starts at one of `runStarts`,
+  // which cover every sample that `all` weighs: the run at runStarts[n] becomes sample n, and the
+  // weights of the samples in one run are added. The sums are exact, so filters give the same bits.
+  WeightTable(const WeightTable& all, std::span<const uint32_t> runStarts, MergeRuns);
   // The contributions point into the vectors, whose blocks a move hands over.
   WeightTable(WeightTable&&) = default;
   WeightTable(const WeightTable&) = delete;
@@ -75,6 +80,8 @@ class WeightTable {
 
  private:
   void Append(uint32_t firstSample, std::span<const double> weights);
+  // Adds a tap to `contribution`, which is the last, with offsets of its own.
+  void AppendTap(Contribution& contribution, uint32_t sample, int16_t weight);
   void SettleAddresses();
 
   uint32_t firstIndex_;

@@ -13,11 +13,13 @@ class KeptColumns final : public WindowedRows {
               Threading threading, ColumnPlan plan);
 
  private:
-  const uint8_t* FetchSource(Range rows) override;
-  void Gather(const uint8_t* rows, Range sourceRows);
+  HeldRows FetchSource(Range rows) override;
+  void Gather(const HeldRows& rows);
 
-  Buffer<uint8_t> keptRows_;  // Of the whole source, the plan's source side.
-  uint32_t keptRowsEnd_ = 0;  // Past the last row gathered.
+  // Of the whole source, the plan's source side, with a run of alike rows gathered once.
+  Buffer<uint8_t> keptRows_;
+  Vector<uint32_t> keptStarts_;  // The source row at which each kept row starts.
+  uint32_t keptRowsEnd_ = 0;     // Past the last row gathered.
 };
 
 }  // namespace QUOR::Impl

@@ -35,7 +35,7 @@ std::unique_ptr<RowWay> SeparableResampler::Begin(Range rows) {
   }
 
   const Range firstRound = rows.Piece(0, WindowedRows::RowsPerRound(source_, target_));
-  source_.Fetch(vertical.SupportOfAll(firstRound));
+  source_.FetchRuns(vertical.SupportOfAll(firstRound));
   // Gathering the columns costs more than filtering them unless each source row makes several
   // target rows.
   const bool mayKeepColumns = target_.size.height > source.size.height;

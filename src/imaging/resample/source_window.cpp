@@ -1,5 +1,6 @@
 #include "imaging/resample/source_window.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace QUOR::Impl {
@@ -15,16 +16,25 @@ const uint8_t* SourceWindow::Fetch(Range rows) {
   return firstHeldRow_ + (rows.first - held_.first) * layout_.rowBytes;
 }
 
-uint32_t SourceWindow::FetchRepeated(Range rows, const uint8_t** row) {
-  if (!IsStreamed() || rows.first != held_.end || rows.Count() == 0) return 0;
-  if (buffer_.size() < layout_.rowBytes) buffer_ = Buffer<uint8_t>(layout_.rowBytes);
-  const uint32_t repeats = source_.decoder->ReadRepeatedRows(buffer_.data(), rows.Count());
-  if (repeats == 0) return 0;
-  hasRepeats_ = true;
-  held_ = {rows.first + repeats - 1, rows.first + repeats};
-  firstHeldRow_ = buffer_.data();
-  *row = firstHeldRow_;
-  return repeats;
+HeldRows SourceWindow::FetchRuns(Range rows) {
+  if (!IsStreamed()) {
+    return {.pixels = Fetch(rows),
+            .rowBytes = layout_.rowBytes,
+            .firstRow = rows.first,
+            .end = held_.end};
+  }
+  if (rows.end > held_.end) AdvanceRuns(rows);
+  const bool hasRuns = runStarts_.size() != held_.Count();
+  const HeldRows all = {.pixels = buffer_.data(),
+                        .rowBytes = layout_.rowBytes,
+                        .firstRow = held_.first,
+                        .runStarts = hasRuns ? std::span(runStarts_) : std::span<const uint32_t>(),
+                        .end = held_.end};
+  return all.From(rows.first);
+}
+
+size_t SourceWindow::RunOf(uint32_t row) const {
+  return std::upper_bound(runStarts_.begin(), runStarts_.end(), row) - runStarts_.begin() - 1;
 }
 
 uint32_t SourceWindow::NextBatchSize(uint32_t missingRows) const {
@@ -53,6 +63,57 @@ void SourceWindow::Advance(Range rows) {
   firstHeldRow_ = buffer_.data();
   held_ = next;
   source_.decoder->ReadRows(buffer_.data() + keptBytes, batchRows);
+}
+
+}  // namespace QUOR::Impl
+
+namespace QUOR::Impl {
+
+// Keeps the held rows from the one that holds the first of `rows`, and reads a batch behind them,
+// asking the stream for a run before each read once it has told of one.
+void SourceWindow::AdvanceRuns(Range rows) {
+  const size_t kept = rows.first < held_.end ? RunOf(rows.first) : runStarts_.size();
+  if (kept != 0) {
+    std::memmove(buffer_.data(), buffer_.data() + kept * layout_.rowBytes,
+                 (runStarts_.size() - kept) * layout_.rowBytes);
+    runStarts_.erase(runStarts_.begin(), runStarts_.begin() + static_cast<ptrdiff_t>(kept));
+  }
+  held_.first = runStarts_.empty() ? held_.end : runStarts_.front();
+  const uint32_t batchEnd = held_.end + NextBatchSize(rows.end - held_.end);
+  // Every read adds at most one held row for each row that it passes, but for a read rounded up
+  // to the batches' multiple after a run.
+  MakeRoom(runStarts_.size() + (batchEnd - held_.end));
+
+  RowSource& decoder = *source_.decoder;
+  const uint32_t height = layout_.size.height;
+  while (held_.end < batchEnd) {
+    const uint32_t repeats = decoder.ReadRepeatedRows(EndOfHeldRows(), height - held_.end);
+    if (repeats != 0) {
+      hasRepeats_ = true;
+      runStarts_.push_back(held_.end);
+      held_.end += repeats;
+      continue;
+    }
+    uint32_t readRows = batchEnd - held_.end;
+    if (hasRepeats_) {
+      readRows = source_.batchMultiple <= 1
+                     ? 1
+                     : std::min(RoundUp(readRows, source_.batchMultiple), height - held_.end);
+    }
+    MakeRoom(runStarts_.size() + readRows);
+    decoder.ReadRows(EndOfHeldRows(), readRows);
+    for (uint32_t row = held_.end; row < held_.end + readRows; ++row) runStarts_.push_back(row);
+    held_.end += readRows;
+  }
+  firstHeldRow_ = buffer_.data();
+}
+
+void SourceWindow::MakeRoom(size_t rows) {
+  const size_t bytes = CheckedMultiply(rows, layout_.rowBytes);
+  if (bytes <= buffer_.size()) return;
+  Buffer<uint8_t> grown(bytes);
+  std::copy_n(buffer_.data(), runStarts_.size() * layout_.rowBytes, grown.data());
+  buffer_ = std::move(grown);
 }
 
 }  // namespace QUOR::Impl

@@ -17,9 +17,9 @@ constexpr int32_t kWeightOne = 1 << kWeightBits;
 // The taps of one target sample.
 struct Contribution {
   const int16_t* weights;  // A zero follows an odd number of them.
-  // Null where the weights are those of consecutive samples. Otherwise, rising, how far the sample
-  // under each weight lies from the first: a reduction by thousands rounds most of its weights to
-  // zero, and they are left out.
+  // Null where the weights are those of consecutive samples. Otherwise, never falling, how far the
+  // sample under each weight lies from the first: a reduction by thousands rounds most of its
+  // weights to zero, and they are left out, and the taps over a run of alike rows are merged.
   const uint32_t* offsets;
   uint32_t first;  // The source sample under the first weight.
   uint32_t count;  // Of weights.

@@ -5,6 +5,7 @@
 
 #include "imaging/resample/axis_filter.h"
 #include "imaging/resample/source_window.h"
+#include "imaging/resample/weighted_add.h"
 
 namespace QUOR::Impl {
 
@@ -37,6 +38,14 @@ class VerticalAccumulator {
   void AddRun(Range run, const uint8_t* row);
   template <class Sum>
   void AddRunTo(Rows<Sum>& open, Range run, const uint8_t* row);
+  // Adds the source rows `rows`, which are not alike and lie `rowBytes` apart from `first` on.
+  void AddRows(Range rows, const uint8_t* first, size_t rowBytes);
+  template <class Sum>
+  void OpenRowsBefore(Rows<Sum>& open, uint32_t end);
+  template <class Sum>
+  uint32_t NextToOpen(const Rows<Sum>& open) const {
+    return firstOpenRow_ + static_cast<uint32_t>(open.size());
+  }
   void Finish(uint8_t* row);
   template <class Sum>
   void FinishFrom(Rows<Sum>& open, uint8_t* row);
@@ -48,9 +57,10 @@ class VerticalAccumulator {
   uint32_t nextSourceRow_ = 0;
   uint32_t firstOpenRow_ = 0;  // Of the target, the first of `open_`.
   // A sum for every sample of each open target row. Those of 8-bit samples fit in 32 bits wherever
-  // no row's weights add up, in magnitude, past what 32 bits hold of 255 of each, and the compiler
-  // then adds them four to a vector.
+  // no row's weights add up, in magnitude, past what 32 bits hold of 255 of each, and are then
+  // added a vector at a time, by the widest instance that the processor runs.
   std::variant<Rows<int32_t>, Rows<int64_t>> open_;
+  void (*addWeighted8_)(int32_t* sums, std::span<const WeightedRow> rows, size_t count);
 };
 
 }  // namespace QUOR::Impl

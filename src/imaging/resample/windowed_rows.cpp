@@ -1,6 +1,7 @@
 #include "imaging/resample/windowed_rows.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace QUOR::Impl {
 namespace {
@@ -29,13 +30,16 @@ void WindowedRows::WriteRows(uint8_t* destination, Range rows) {
   const uint32_t rowsPerRound = RowsPerRound(source_, target_);
   for (size_t i = 0; i < rows.PieceCount(rowsPerRound); ++i) {
     const Range roundRows = rows.Piece(i, rowsPerRound);
-    const Range sourceRows = vertical_.SupportOfAll(roundRows);
-    const uint8_t* source = FetchSource(sourceRows);
+    const HeldRows source = FetchSource(vertical_.SupportOfAll(roundRows));
+    const WeightTable weights(vertical_, roundRows);
+    // The taps of a target row over a run of alike rows add up to one, which reads the run once.
+    std::optional<WeightTable> merged;
+    if (source.HasRuns()) merged.emplace(weights, source.runStarts, WeightTable::MergeRuns{});
     tiles_.Run(plan_,
                {.rows = roundRows,
-                .weights = WeightTable(vertical_, roundRows),
-                .firstSourceRow = sourceRows.first,
-                .source = source,
+                .weights = merged ? *merged : weights,
+                .firstSourceRow = source.HasRuns() ? 0 : source.firstRow,
+                .source = source.pixels,
                 .destination = destination + (roundRows.first - rows.first) * target_.rowBytes});
   }
 }

@@ -22,8 +22,8 @@ class WindowedRows : public RowWay {
   void WriteRows(uint8_t* destination, Range rows) final;
 
  protected:
-  // The first of the source rows `rows` as the plan's source side lays them out.
-  virtual const uint8_t* FetchSource(Range rows) { return source_.Fetch(rows); }
+  // The source rows `rows` as the plan's source side lays them out.
+  virtual HeldRows FetchSource(Range rows) { return source_.FetchRuns(rows); }
 
   SourceWindow& source_;
   const ColumnPlan plan_;

@@ -133,6 +133,30 @@ TEST(WebPDecoder, ResamplesStillsAndFrames) {
   }
 }
 
+// Runs of alike rows, which reach the resampler as runs, from one row to hundreds long; lossless,
+// they arrive in several portions of the file, and lossy, some of them are not quite alike.
+TEST(WebPDecoder, ResamplesRunsOfAlikeRowsAsTheRowsThemselves) {
+  for (const bool lossless : {true, false}) {
+    for (const uint32_t components : {3, 4}) {
+      Image image = NoiseImage({301, 900}, components);
+      for (uint32_t y = 0, length = 1; y < 900; y += length, length = length * 7 % 311) {
+        for (uint32_t copy = y + 1; copy < std::min(y + length, 900u); ++copy) {
+          std::copy_n(image.Row(y), image.rowBytes, image.Row(copy));
+        }
+      }
+      const ByteVector file = MakeWebP(image, lossless);
+      for (const QUORDimension target : {QUORDimension(40, 50), QUORDimension(310, 2000)}) {
+        SCOPED_TRACE(testing::Message() << lossless << " " << components << " to " << target);
+        const Decoding decoder(file, [&](DecodeOptions* options) {
+          QUORDecodeOptionsSetImageResampling(options, eQUORResamplingBicubicAutomatic, target);
+        });
+        EXPECT_EQ(decoder.Fill().bytes,
+                  EncodeRaw(Decoding(file).Fill(), {eQUORResamplingBicubicAutomatic, target}));
+      }
+    }
+  }
+}
+
 TEST(WebPDecoder, DescribesAnAnimation) {
   const Image image = NoiseImage({8, 8}, 3);
   const ByteVector file = MakeWebPAnimation(

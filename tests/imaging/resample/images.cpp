@@ -79,10 +79,39 @@ PixelLayout AwkwardLayout(QUORDimension size, uint32_t bitDepth) {
 }
 
 void ImageRows::ReadRows(uint8_t* rows, uint32_t rowCount) {
-  ASSERT_LE(rowsRead + rowCount, image_.size.height);
-  std::copy_n(image_.Row(rowsRead), rowCount * image_.rowBytes, rows);
+  const uint32_t next = rowsRead + rowsPassed;
+  ASSERT_LE(next + rowCount, image_.size.height);
+  std::copy_n(image_.Row(next), rowCount * image_.rowBytes, rows);
   rowsRead += rowCount;
   batches.push_back(rowCount);
+}
+
+uint32_t ImageRows::ReadRepeatedRows(uint8_t* row, uint32_t rowCount) {
+  const uint32_t next = rowsRead + rowsPassed;
+  EXPECT_LE(next + rowCount, image_.size.height);
+  const auto isLikeNext = [&](uint32_t y) {
+    return std::equal(image_.Row(y), image_.Row(y) + image_.rowBytes, image_.Row(next));
+  };
+  uint32_t repeats = 1;
+  while (tellsRuns_ && repeats < rowCount && isLikeNext(next + repeats)) ++repeats;
+  if (repeats < 2) return 0;
+  std::copy_n(image_.Row(next), image_.rowBytes, row);
+  rowsPassed += repeats;
+  return repeats;
+}
+
+Image NoiseInRuns(const PixelLayout& layout) {
+  Image image = Noise(layout);
+  uint32_t seed = layout.size.height;
+  for (uint32_t y = 0; y < layout.size.height;) {
+    seed = seed * 1103515245 + 12345;
+    const uint32_t length = std::min(1 + (seed >> 16) % 300, layout.size.height - y);
+    for (uint32_t copy = y + 1; copy < y + length; ++copy) {
+      std::copy_n(image.Row(y), image.rowBytes, image.Row(copy));
+    }
+    y += length;
+  }
+  return image;
 }
 
 Image Drain(Impl::Resampler& resampler, const PixelLayout& target, uint32_t bandRows) {

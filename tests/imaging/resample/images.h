@@ -38,17 +38,25 @@ Image Noise(const Impl::PixelLayout& layout);
 // Three components, blue first, after a filler sample, in padded rows.
 Impl::PixelLayout AwkwardLayout(QUORDimension size, uint32_t bitDepth = 8);
 
+// With `tellsRuns`, it passes over the runs of alike rows that the image holds.
 class ImageRows final : public Impl::RowSource {
  public:
-  explicit ImageRows(const Image& image) : image_(image) {}
+  explicit ImageRows(const Image& image, bool tellsRuns = false)
+      : image_(image), tellsRuns_(tellsRuns) {}
   void ReadRows(uint8_t* rows, uint32_t rowCount) override;
+  uint32_t ReadRepeatedRows(uint8_t* row, uint32_t rowCount) override;
 
   std::vector<uint32_t> batches;
-  uint32_t rowsRead = 0;
+  uint32_t rowsRead = 0;    // By ReadRows.
+  uint32_t rowsPassed = 0;  // In runs.
 
  private:
   const Image& image_;
+  bool tellsRuns_;
 };
+
+// Runs of alike rows of Noise, from one to hundreds of rows long.
+Image NoiseInRuns(const Impl::PixelLayout& layout);
 
 Image Drain(Impl::Resampler& resampler, const Impl::PixelLayout& target, uint32_t bandRows);
 // From memory, in one call.

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "imaging/resample/images.h"
+#include "platform/processor.h"
 #include "support/test_allocator.h"
 
 namespace QUOR::Test {
@@ -68,6 +71,61 @@ TEST_P(EveryMethod, GivesTheSameRowsWhereTheyDrawOnMegabytesOfAStream) {
       EXPECT_TRUE(Drain(*resampler, target, 2).bytes == expected.bytes) << to << " at " << depth;
       EXPECT_EQ(rows.rowsRead, 2000u);
     }
+  }
+}
+
+// Windowed rows, kept columns and summed rows, each of both depths, in bands and batches.
+TEST_P(EveryMethod, GivesTheSameRowsWhereAStreamPassesOverRuns) {
+  const struct {
+    QUORDimension from;
+    uint32_t components;  // None for the awkward layout.
+    QUORDimension to;
+  } kShapes[] = {
+      {{40, 900}, 3, {13, 100}},                              // Windowed rows,
+      {{9, 70}, 1, {14, 300}},   {{60000, 30}, 2, {1, 100}},  // kept columns,
+      {{1101, 2000}, 0, {9, 3}},                              // summed rows,
+      {{200, 60000}, 1, {3, 1}},                              // of which most weights are zero.
+  };
+  for (const auto& [size, components, to] : kShapes) {
+    for (const uint32_t depth : {8, 16}) {
+      const PixelLayout from = components == 0 ? AwkwardLayout(size, depth)
+                                               : PixelLayout::Packed(size, components, depth);
+      const Image source = NoiseInRuns(from);
+      const PixelLayout target = from.Resized(to);
+      const Image expected = Resize(source, target, method_);
+      // Batches of 8 are filtered with the baseline instructions alone, against the rows that the
+      // widest made from memory.
+      for (const uint32_t multiple : {0u, 8u}) {
+        SCOPED_TRACE(testing::Message() << from.size << " to " << to << " at " << depth
+                                        << ", batches of " << multiple);
+        std::optional<Impl::BaselineInstructionsOnly> baseline;
+        if (multiple != 0) baseline.emplace();
+        ImageRows rows(source, /*tellsRuns=*/true);
+        const auto resampler =
+            CreateResamplerBigFilesSupported(from, target, method_, {&rows, true, multiple});
+        EXPECT_TRUE(Drain(*resampler, target, 7).bytes == expected.bytes);
+        EXPECT_EQ(rows.rowsRead + rows.rowsPassed, from.size.height);
+        if (method_ != eQUORResamplingPreserveDetails) {
+          EXPECT_LT(rows.rowsRead, from.size.height / 2);
+        }
+      }
+    }
+  }
+}
+
+// A reduction by tens of thousands rounds most weights to zero, and its taps leave them out.
+TEST_P(EveryMethod, GivesTheSameRowsWhereMostRowsOfAStreamWeighNothing) {
+  for (const uint32_t depth : {8, 16}) {
+    // Rows that darken downwards, so that a sum of the wrong rows shows.
+    Image source = Noise(PixelLayout::Packed({201, 60000}, 1, depth));
+    for (uint32_t y = 0; y < source.size.height; ++y) {
+      std::fill_n(source.Row(y), source.rowBytes / 2, static_cast<uint8_t>(255 - y / 236));
+    }
+    const PixelLayout target = LayoutOf(source).Resized({3, 1});
+    ImageRows rows(source);
+    const auto resampler =
+        CreateResamplerBigFilesSupported(LayoutOf(source), target, method_, {&rows});
+    EXPECT_TRUE(Drain(*resampler, target, 1).bytes == Resize(source, target, method_).bytes);
   }
 }
 

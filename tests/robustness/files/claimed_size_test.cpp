@@ -830,13 +830,14 @@ const Case kCases[] = {
      .frame = 1998},
     // libwebp writes a still whole into a picture of its own, which for this file its decoder fills
     // in one call: beside it, its pixels packed eight to the word, 2048 words a row. It takes about
-    // a second for that alone, and the resampler then filters every row.
+    // a second for that alone and the pages it touches; its rows then reach the resampler as one
+    // run of alike rows, which costs a compare of each.
     {.name = "WebP lossless of one colour at 16383 x 16383",
      .file = OneColourWebP,
      .target = {100, 100},
      .methods = {eQUORResamplingBicubicAutomatic},
      .codecPicture = size_t{kWebPSide} * kWebPSide * 3 + size_t{2048} * kWebPSide * 4,
-     .seconds = 5},
+     .seconds = 2.5},
     {.name = "damaged lossy WebP claiming 16383 x 16383",
      .file = DamagedLossyWebP,
      .target = {100, 100},
