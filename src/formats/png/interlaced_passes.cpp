@@ -101,7 +101,7 @@ InterlacedPasses::InterlacedPasses(QUORDimension size, uint32_t bitsPerPixel) {
 }
 
 std::span<uint8_t> InterlacedPasses::Row(uint32_t pass, uint32_t row) {
-  std::vector<Buffer<uint8_t>>& blocks = blocks_[pass];
+  Vector<Buffer<uint8_t>>& blocks = blocks_[pass];
   const uint32_t block = row / rowsPerBlock_[pass];
   if (block == blocks.size()) {
     const uint32_t rows = std::min(rowsPerBlock_[pass], height_[pass] - row);

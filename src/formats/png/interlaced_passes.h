@@ -2,8 +2,8 @@
 
 #include <array>
 #include <span>
-#include <vector>
 
+#include "base/allocator.h"
 #include "base/buffer.h"
 #include "imaging/pixel_layout.h"
 
@@ -75,7 +75,7 @@ class InterlacedPasses {
   std::array<size_t, kPassCount> rowBytes_{};
   // Each pass's rows, in blocks of about a megabyte made as the rows arrive.
   std::array<uint32_t, kPassCount> rowsPerBlock_{};
-  std::array<std::vector<Buffer<uint8_t>>, kPassCount> blocks_;
+  std::array<Vector<Buffer<uint8_t>>, kPassCount> blocks_;
 };
 
 }  // namespace QUOR::Impl

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <functional>
-#include <vector>
 
+#include "base/allocator.h"
 #include "base/buffer.h"
 #include "formats/png/libpng_context.h"
 
@@ -39,7 +39,7 @@ class LibpngWidener {
   // Each row is a chunk of image data: the checksum of the chunk before, the chunk's header, and
   // the row's filter byte and pixels in stored blocks.
   Bytes framing_;
-  std::vector<Piece> pieces_;
+  Vector<Piece> pieces_;
   // Where the stream stands: in `fileStart_` until it is served, then in the pieces of a row.
   size_t startServed_ = 0;
   size_t piece_ = 0;

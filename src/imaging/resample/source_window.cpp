@@ -65,10 +65,6 @@ void SourceWindow::Advance(Range rows) {
   source_.decoder->ReadRows(buffer_.data() + keptBytes, batchRows);
 }
 
-}  // namespace QUOR::Impl
-
-namespace QUOR::Impl {
-
 // Keeps the held rows from the one that holds the first of `rows`, and reads a batch behind them,
 // asking the stream for a run before each read once it has told of one.
 void SourceWindow::AdvanceRuns(Range rows) {
