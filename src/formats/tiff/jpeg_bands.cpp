@@ -12,8 +12,8 @@ struct JpegBands::Part {
   uint32_t width = 0;
   uint32_t height = 0;  // Of what the engine decodes, which may pass the image's last row.
   uint64_t rowBytes = 0;
-  Bytes batch;             // Its rows from batchTop_, as the engine makes them.
-  uint32_t reached = 0;    // Rows of the strile from the top that its data reached, once it ended.
+  Bytes batch;           // Its rows from batchTop_, as the engine makes them.
+  uint32_t reached = 0;  // Rows of the strile from the top that its data reached, once it ended.
   bool hasEnded = false;
 };
 

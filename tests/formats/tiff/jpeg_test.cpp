@@ -153,11 +153,12 @@ TEST(TiffJpegReading, ResamplesTallStripsAndTilesAsTheirWholeDecode) {
   for (const Page& page : {TallPage({3300, 5200}, 1, PHOTOMETRIC_MINISBLACK),
                            TallPage({1100, 5200}, 3, PHOTOMETRIC_YCBCR),
                            TallPage({1100, 5200}, 3, PHOTOMETRIC_YCBCR, {2, 2}), tiles}) {
-    SCOPED_TRACE(testing::Message() << page.photometric << " " << page.subsampling << " "
-                                    << page.tile);
+    SCOPED_TRACE(testing::Message()
+                 << page.photometric << " " << page.subsampling << " " << page.tile);
     const ByteVector file = Libtiff::Write(page);
     const Image whole = Decode(file);
-    for (const QUORResamplingMethod method : {eQUORResamplingCubic, eQUORResamplingLanczosParallel}) {
+    for (const QUORResamplingMethod method :
+         {eQUORResamplingCubic, eQUORResamplingLanczosParallel}) {
       EXPECT_EQ(Decode(file, Resample(method, kTallTarget)).bytes,
                 EncodeRaw(whole, {method, kTallTarget}));
     }
