@@ -33,12 +33,24 @@ bool JpegStrile::Fits(const TiffImageInfo& info, QUORDimension visible) const {
          sideFits(decoded.height, visible.height, room.height) && info.IsPlausibleStrile(decoded);
 }
 
-void JpegStrile::Decode(uint16_t photometric, uint8_t* samples, uint64_t rowBytes) {
+GXJPEGPlaneDescriptor JpegStrile::Planes(uint8_t* samples, uint64_t rowBytes) const {
   const uint8_t count = ComponentCount();
   GXJPEGPlaneDescriptor planes = {
       .columnStride = count, .rowStride = static_cast<int64_t>(rowBytes), .planeCount = count};
   for (uint8_t c = 0; c < count; ++c) planes.planes[c] = samples + c;
-  engine_.Decode(ColorFormatFor(photometric, count), planes);
+  return planes;
+}
+
+void JpegStrile::Decode(uint16_t photometric, uint8_t* samples, uint64_t rowBytes) {
+  engine_.Decode(ColorFormatFor(photometric, ComponentCount()), Planes(samples, rowBytes));
+}
+
+void JpegStrile::BeginRows(uint16_t photometric) {
+  engine_.SetColorFormat(ColorFormatFor(photometric, ComponentCount()));
+}
+
+GXJPEGError JpegStrile::DecodeRows(uint8_t* samples, uint64_t rowBytes, uint32_t rowCount) {
+  return engine_.DecodeRows(Planes(samples, rowBytes), rowCount);
 }
 
 }  // namespace QUOR::Impl::Tiff

@@ -1,3 +1,4 @@
+#include "formats/tiff/jpeg_bands.h"
 #include "formats/tiff/jpeg_strile.h"
 #include "formats/tiff/libtiff_reader.h"
 #include "formats/tiff/raw_reader.h"
@@ -45,6 +46,8 @@ class TiffDecoder final : public Decoder {
   void FillResampled(uint8_t* destination);
   void FillResampledFromRawStriles(Reduction reduction, const PixelLayout& decoded,
                                    uint8_t* destination);
+  void FillResampledFromJpegBands(Reduction reduction, const PixelLayout& decoded,
+                                  uint8_t* destination);
   bool StopsOnError() const;
   bool ReadsRawBands() const;
   // What the host failed is the cause of whatever failed after it.
@@ -178,6 +181,8 @@ void TiffDecoder::FillResampled(uint8_t* destination) {
   const PixelLayout decoded = info_.layout.Resized(reduction.Apply(info_.grid.image));
   if (ReadsRawBands()) {
     FillResampledFromRawStriles(reduction, decoded, destination);
+  } else if (info_.mode == DecodeMode::kRaw && info_.IsJpeg()) {
+    FillResampledFromJpegBands(reduction, decoded, destination);
   } else {
     LibtiffRows libtiff(file_, info_, StopsOnError());
     RowsFrom rows(
@@ -235,6 +240,24 @@ void TiffDecoder::FillResampledFromRawStriles(Reduction reduction, const PixelLa
                           {.decoder = &rows, .batchMultiple = reduction.Apply(strileRows)});
 }
 
+// A few MCU rows at a time, for striles too tall to be decoded whole.
+void TiffDecoder::FillResampledFromJpegBands(Reduction reduction, const PixelLayout& decoded,
+                                             uint8_t* destination) {
+  std::optional<JpegBands> bands;
+  HostFirst([&] { bands.emplace(file_, info_, reduction, StopsOnError()); });
+  RowsFrom rows(
+      [&](uint8_t* pixels, uint32_t rowCount) {
+        HostFirst([&] { bands->Read(pixels, rowCount, decoded.rowBytes); });
+      },
+      [&](uint8_t* row, uint32_t rowCount) {
+        uint32_t repeats = 0;
+        HostFirst([&] { repeats = bands->ReadRepeated(row, rowCount); });
+        return repeats;
+      });
+  targetSize_.DeliverRows(decoded, destination,
+                          {.decoder = &rows, .batchMultiple = bands->BatchRows()});
+}
+
 Reduction TiffDecoder::ChooseReduction() {
   if (!info_.IsJpeg() || !info_.tiled) return {};
   const Reduction reduction = Reduction::Of(options_.directDecode);
@@ -254,11 +277,12 @@ bool TiffDecoder::StopsOnError() const {
 }
 
 // A resampler takes rows in batches of whole striles from our own decompression. Strips and rows of
-// tiles larger than that go through libtiff, which decodes them as far as their data goes.
+// tiles larger than that go through libtiff, which decodes them as far as their data goes, or, in
+// JPEG, through engines that decode a few MCU rows at a time.
 bool TiffDecoder::ReadsRawBands() const {
   if (info_.mode != DecodeMode::kRaw) return false;
-  if (!Resamples() || info_.IsJpeg()) return true;
-  return uint64_t{info_.grid.strile.height} * info_.layout.rowBytes <= kMaxRawBandBytes;
+  return !Resamples() ||
+         uint64_t{info_.grid.strile.height} * info_.layout.rowBytes <= kMaxRawBandBytes;
 }
 
 void TiffDecoder::ReadRows(Reduction reduction, uint8_t* pixels) {

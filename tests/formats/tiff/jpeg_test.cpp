@@ -129,6 +129,65 @@ TEST(TiffJpegReading, RefusesDataThatDoesNotFitItsPlace) {
   EXPECT_EQ(DecodeCode(Libtiff::Write(planar)), eQUORErrorFailed);
 }
 
+// Strips and rows of tiles whose band passes what is decoded whole for a resampler: 17 MB.
+Page TallPage(QUORDimension size, uint32_t components, uint16_t photometric,
+              QUORDimension subsampling = {1, 1}) {
+  return {.image = SmoothImage(size, components),
+          .photometric = photometric,
+          .compression = COMPRESSION_JPEG,
+          .rowsPerStrip = size.height,
+          .subsampling = subsampling};
+}
+
+Configure Resample(QUORResamplingMethod method, QUORDimension target) {
+  return [=](DecodeOptions* options) {
+    Check(QUORDecodeOptionsSetImageResampling(options, method, target));
+  };
+}
+
+constexpr QUORDimension kTallTarget = {97, 131};
+
+TEST(TiffJpegReading, ResamplesTallStripsAndTilesAsTheirWholeDecode) {
+  Page tiles = TallPage({1100, 5200}, 3, PHOTOMETRIC_YCBCR);
+  tiles.tile = {512, 5216};
+  for (const Page& page : {TallPage({3300, 5200}, 1, PHOTOMETRIC_MINISBLACK),
+                           TallPage({1100, 5200}, 3, PHOTOMETRIC_YCBCR),
+                           TallPage({1100, 5200}, 3, PHOTOMETRIC_YCBCR, {2, 2}), tiles}) {
+    SCOPED_TRACE(testing::Message()
+                 << page.photometric << " " << page.subsampling << " " << page.tile);
+    const ByteVector file = Libtiff::Write(page);
+    const Image whole = Decode(file);
+    for (const QUORResamplingMethod method :
+         {eQUORResamplingCubic, eQUORResamplingLanczosParallel}) {
+      EXPECT_EQ(Decode(file, Resample(method, kTallTarget)).bytes,
+                EncodeRaw(whole, {method, kTallTarget}));
+    }
+  }
+  // Each tile reduced by its own engine.
+  const ByteVector file = Libtiff::Write(tiles);
+  const Image reduced = Decode(file, Reduce(2, {550, 2600}));
+  EXPECT_EQ(Decode(file, Reduce(2, kTallTarget)).bytes,
+            EncodeRaw(reduced, {eQUORResamplingCubic, kTallTarget}));
+}
+
+// Strict reading fails at the first damage; tolerant reading makes the rows past the data white.
+TEST(TiffJpegReading, ResamplesACutTallStripAsFarAsItsDataGoes) {
+  ByteVector file = Libtiff::Write(TallPage({3300, 5200}, 1, PHOTOMETRIC_MINISBLACK));
+  const Image sound = Decode(file, Resample(eQUORResamplingCubic, kTallTarget));
+  Libtiff::OverwriteField(file, TIFFTAG_STRIPBYTECOUNTS,
+                          static_cast<uint32_t>(Libtiff::StoredPiece(file, 0).size() / 2));
+  EXPECT_EQ(DecodeCode(file, Resample(eQUORResamplingCubic, kTallTarget)), eQUORErrorFailed);
+  const Image tolerated = Decode(file, [](DecodeOptions* options) {
+    Resample(eQUORResamplingCubic, kTallTarget)(options);
+    QUORDecodeOptionsSetIntValue(options, eQUORFormatTIFF, eQUORTiffDecodeStopOnError, 0);
+  });
+  const size_t rowBytes = tolerated.rowBytes;
+  EXPECT_TRUE(std::equal(sound.bytes.begin(), sound.bytes.begin() + 10 * rowBytes,
+                         tolerated.bytes.begin()));
+  EXPECT_TRUE(std::all_of(tolerated.bytes.end() - 10 * rowBytes, tolerated.bytes.end(),
+                          [](uint8_t sample) { return sample == 0xFF; }));
+}
+
 ByteVector JpegFile(uint32_t components, const Libjpeg::WriteOptions& options) {
   return Libjpeg::Write(
       {kSize.width, kSize.height, components, SmoothImage(kSize, components).bytes}, options);

@@ -510,6 +510,32 @@ ByteVector SparseWebPAnimation() {
   return MakeWebPAnimation({kWebPSide, kWebPSide}, frames);
 }
 
+// A JPEG TIFF of grey, 4096 x 256 in the file, whose page and frames claim 60000 rows: one strip
+// 60000 wide, or a row of tiles 256 wide. Its data holds the first rows at most.
+ByteVector TallJpegTiff(bool tiled) {
+  const QUORDimension stored = {4096, 256};
+  ByteVector file = Libtiff::Write({.image = Image::Blank(stored, 1),
+                                    .photometric = PHOTOMETRIC_MINISBLACK,
+                                    .compression = COMPRESSION_JPEG,
+                                    .tile = tiled ? QUORDimension{256, 256} : QUORDimension{},
+                                    .rowsPerStrip = stored.height});
+  const QUORDimension claim = {tiled ? stored.width : 60000, 60000};
+  Libtiff::OverwriteField(file, TIFFTAG_IMAGEWIDTH, claim.width);
+  Libtiff::OverwriteField(file, TIFFTAG_IMAGELENGTH, claim.height);
+  Libtiff::OverwriteField(file, tiled ? TIFFTAG_TILELENGTH : TIFFTAG_ROWSPERSTRIP, claim.height);
+  // A grey baseline frame's header: its length, 11, the precision, then height and width.
+  const uint16_t frameWidth = tiled ? 256 : 60000;
+  for (size_t i = 0; i + 9 < file.size(); ++i) {
+    if (file[i] != 0xFF || file[i + 1] != 0xC0 || file[i + 2] != 0 || file[i + 3] != 11) continue;
+    for (const auto [at, side] :
+         {std::pair{i + 5, uint16_t{60000}}, std::pair{i + 7, frameWidth}}) {
+      file[at] = static_cast<uint8_t>(side >> 8);
+      file[at + 1] = static_cast<uint8_t>(side);
+    }
+  }
+  return file;
+}
+
 const Case kCases[] = {
     {"GIF with a screen of 65535 x 65535", HugeScreenGif, {17, 9}},
     {"GIF, turned",
@@ -585,6 +611,18 @@ const Case kCases[] = {
      .target = {100, 100},
      .whole = true},
     {"tiled Deflate TIFF claiming 60000 x 60000", HugeTiledTiff, {100, 100}},
+    {"JPEG TIFF of one strip claiming 60000 x 60000",
+     [] { return TallJpegTiff(false); },
+     {100, 100}},
+    {.name = "JPEG TIFF of one strip claiming 60000 x 60000, without decode errors",
+     .file = [] { return TallJpegTiff(false); },
+     .target = {100, 100},
+     .noDecodeErrors = true},
+    {"JPEG TIFF of tiles claiming 256 x 60000", [] { return TallJpegTiff(true); }, {100, 100}},
+    {.name = "JPEG TIFF of tiles claiming 256 x 60000, without decode errors",
+     .file = [] { return TallJpegTiff(true); },
+     .target = {100, 100},
+     .noDecodeErrors = true},
     {"uncompressed RGB TIFF of one strip of 64 bytes, claiming 20000 x 20000",
      [] { return Write({.size = kTiffClaim, .data = ByteVector(64, 7)}); },
      {100, 100}},
