@@ -527,7 +527,7 @@ ByteVector TallJpegTiff(bool tiled) {
   const uint16_t frameWidth = tiled ? 256 : 60000;
   for (size_t i = 0; i + 9 < file.size(); ++i) {
     if (file[i] != 0xFF || file[i + 1] != 0xC0 || file[i + 2] != 0 || file[i + 3] != 11) continue;
-    for (const auto [at, side] :
+    for (const auto& [at, side] :
          {std::pair{i + 5, uint16_t{60000}}, std::pair{i + 7, frameWidth}}) {
       file[at] = static_cast<uint8_t>(side >> 8);
       file[at + 1] = static_cast<uint8_t>(side);
