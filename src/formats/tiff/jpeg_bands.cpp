@@ -5,7 +5,7 @@
 namespace QUOR::Impl::Tiff {
 
 // A strile of the current row and what its engine last decoded.
-struct JpegBands::Part {
+struct JpegBands::Part : QUORBase {
   Bytes data;
   std::optional<JpegStrile> strile;
   uint32_t x = 0;  // Reduced, as is the rest.
