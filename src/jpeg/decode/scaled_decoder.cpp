@@ -76,30 +76,38 @@ JPEGScaledDecoder::ResamplePlan JPEGScaledDecoder::BuildResamplePlan() {
                        .laneCount = std::clamp(GetOptions().threadCount, 1U, kBandRows),
                        .stride = size_t{frame.width} * frame.componentCount};
 
-  // Follows the fetches that the bands will make, to learn how many rows sum at once, and how many
-  // source rows the output rows of a band span.
-  uint32_t sumSlots = 1;
-  uint32_t endRow = 0;
-  uint32_t startedRows = 0;
-  uint32_t bandSpan = 0;
-  for (uint32_t top = 0; top < target.height; top += kBandRows) {
-    const uint32_t last = std::min<uint32_t>(top + kBandRows, target.height) - 1;
-    bandSpan = std::max(bandSpan, plan.vertical[last].End() - plan.vertical[top].first);
-    while (endRow < plan.vertical[last].End()) {
-      endRow = std::min(endRow + plan.sourceBandRows, frame.height);
-      startedRows = FirstRowBeyond(plan.vertical, endRow, startedRows);
-      sumSlots = std::max(sumSlots, startedRows - top);
-    }
-  }
-  // Beside the fetch, which both ways hold, each holds this many rows' worth of the frame: a sum
-  // takes four bytes a sample. The ways only differ in memory; the same products are added.
-  plan.keepsRows = size_t{bandSpan} + size_t{4} * plan.laneCount < size_t{4} * sumSlots;
+  const auto [sumSlots, bandSpan] = FollowFetches(plan, frame.height);
+  // Beside the fetch, which both ways hold, each holds this many rows' worth of the frame, a sum
+  // taking the room of several samples. The ways only differ in memory; the same products are
+  // added.
+  constexpr size_t kSumBytes = sizeof(int32_t);
+  plan.keepsRows = size_t{bandSpan} + kSumBytes * plan.laneCount < kSumBytes * sumSlots;
   const uint32_t heldRows = plan.sourceBandRows + (plan.keepsRows ? bandSpan : 0);
   plan.rows = Array<uint8_t>(plan.stride * std::min(heldRows, frame.height));
   plan.sumSlots = plan.keepsRows ? plan.laneCount : sumSlots;
   plan.sums = Array<int32_t>(plan.stride * plan.sumSlots);
   plan.laneRows = Array<uint8_t>(plan.stride * plan.laneCount);
   return plan;
+}
+
+// Follows the fetches that the bands will make, to learn how many output rows sum at once, and how
+// many source rows the output rows of a band span.
+JPEGScaledDecoder::FetchSpans JPEGScaledDecoder::FollowFetches(const ResamplePlan& plan,
+                                                               uint32_t frameHeight) {
+  const auto targetHeight = static_cast<uint32_t>(plan.vertical.size());
+  FetchSpans spans = {.sumSlots = 1, .bandSpan = 0};
+  uint32_t endRow = 0;
+  uint32_t startedRows = 0;
+  for (uint32_t top = 0; top < targetHeight; top += kBandRows) {
+    const uint32_t last = std::min(top + kBandRows, targetHeight) - 1;
+    spans.bandSpan = std::max(spans.bandSpan, plan.vertical[last].End() - plan.vertical[top].first);
+    while (endRow < plan.vertical[last].End()) {
+      endRow = std::min(endRow + plan.sourceBandRows, frameHeight);
+      startedRows = FirstRowBeyond(plan.vertical, endRow, startedRows);
+      spans.sumSlots = std::max(spans.sumSlots, startedRows - top);
+    }
+  }
+  return spans;
 }
 
 uint32_t JPEGScaledDecoder::FirstRowBeyond(const BicubicWeights& vertical, uint32_t sourceEnd,

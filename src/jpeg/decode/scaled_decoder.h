@@ -49,6 +49,11 @@ class JPEGScaledDecoder final : public JPEGDecoder {
   };
 
   ResamplePlan BuildResamplePlan();
+  struct FetchSpans {
+    uint32_t sumSlots;  // Output rows that sum at once.
+    uint32_t bandSpan;  // Source rows that the output rows of a band span.
+  };
+  static FetchSpans FollowFetches(const ResamplePlan& plan, uint32_t frameHeight);
   // The first output row, from `row` on, that no source row before `sourceEnd` reaches.
   static uint32_t FirstRowBeyond(const BicubicWeights& vertical, uint32_t sourceEnd, uint32_t row);
   void FetchAndSum(uint32_t top, uint32_t last);
